@@ -65,3 +65,14 @@ function(ombix_lua_test name)
            COMMAND ${name} ${CMAKE_CURRENT_SOURCE_DIR}/${T_SCRIPT}
            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
+
+# ombix_tool_test(<name> <script.lua>)
+# Runs a Lua test script with the stand-alone interpreter. The script gets the path of
+# the generator as arg[1] and can use tests/support/ombixtest.lua.
+function(ombix_tool_test name script)
+  add_test(NAME ${name}
+           COMMAND ${LUA_INTERPRETER} ${CMAKE_CURRENT_SOURCE_DIR}/${script} $<TARGET_FILE:ombix>
+           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "LUA_PATH=${PROJECT_SOURCE_DIR}/tests/support/?.lua;;")
+endfunction()
