@@ -1,0 +1,134 @@
+/*
+** ombix runtime library: the interface that generated bindings call.
+*/
+
+#ifndef OMBIX_H
+#define OMBIX_H
+
+#include <stddef.h>
+
+#include "ombix_compat.h"
+
+#ifdef __cplusplus
+#define OMBIX_API	extern "C"
+#else
+#define OMBIX_API	extern
+#include <stdbool.h>
+#endif
+
+/* value kinds that generated code names: a value is a stack index */
+typedef int lua_Object;
+typedef int LUA_VALUE;
+typedef int lua_Function;
+
+/* filled by a failed argument check, read by ombix_error */
+typedef struct ombix_Error {
+  int index;          /* stack index of the failed argument, as checked */
+  int array;          /* 1 when an element of an array argument failed */
+  const char* type;   /* expected type name */
+} ombix_Error;
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+** argument checks: 1 accepts, 0 rejects and fills err
+*/
+int ombix_isnoobj (lua_State* L, int lo, ombix_Error* err);
+int ombix_isvalue (lua_State* L, int lo, int def, ombix_Error* err);
+int ombix_isboolean (lua_State* L, int lo, int def, ombix_Error* err);
+int ombix_isnumber (lua_State* L, int lo, int def, ombix_Error* err);
+int ombix_isstring (lua_State* L, int lo, int def, ombix_Error* err);
+int ombix_istable (lua_State* L, int lo, int def, ombix_Error* err);
+int ombix_isusertable (lua_State* L, int lo, const char* type, int def,
+                       ombix_Error* err);
+int ombix_isfunction (lua_State* L, int lo, int def, ombix_Error* err);
+int ombix_isuserdata (lua_State* L, int lo, int def, ombix_Error* err);
+int ombix_isusertype (lua_State* L, int lo, const char* type, int def,
+                      ombix_Error* err);
+
+int ombix_isvaluearray (lua_State* L, int lo, int dim, int def, ombix_Error* err);
+int ombix_isbooleanarray (lua_State* L, int lo, int dim, int def, ombix_Error* err);
+int ombix_isnumberarray (lua_State* L, int lo, int dim, int def, ombix_Error* err);
+int ombix_isstringarray (lua_State* L, int lo, int dim, int def, ombix_Error* err);
+int ombix_istablearray (lua_State* L, int lo, int dim, int def, ombix_Error* err);
+int ombix_isuserdataarray (lua_State* L, int lo, int dim, int def,
+                           ombix_Error* err);
+int ombix_isusertypearray (lua_State* L, int lo, const char* type, int dim,
+                           int def, ombix_Error* err);
+
+const char* ombix_typename (lua_State* L, int lo);
+void ombix_error (lua_State* L, const char* msg, ombix_Error* err);
+
+/*
+** conversions: Lua values to C values (never fail)
+*/
+lua_Number ombix_tonumber (lua_State* L, int narg, lua_Number def);
+const char* ombix_tostring (lua_State* L, int narg, const char* def);
+void* ombix_touserdata (lua_State* L, int narg, void* def);
+void* ombix_tousertype (lua_State* L, int narg, void* def);
+int ombix_tovalue (lua_State* L, int narg, int def);
+int ombix_toboolean (lua_State* L, int narg, int def);
+
+lua_Number ombix_tofieldnumber (lua_State* L, int lo, int index, lua_Number def);
+const char* ombix_tofieldstring (lua_State* L, int lo, int index, const char* def);
+void* ombix_tofielduserdata (lua_State* L, int lo, int index, void* def);
+void* ombix_tofieldusertype (lua_State* L, int lo, int index, void* def);
+int ombix_tofieldvalue (lua_State* L, int lo, int index, int def);
+int ombix_tofieldboolean (lua_State* L, int lo, int index, int def);
+
+/*
+** pushes: C values to Lua (one value each; the field pushes store into a table)
+*/
+void ombix_pushvalue (lua_State* L, int lo);
+void ombix_pushboolean (lua_State* L, int value);
+void ombix_pushnumber (lua_State* L, lua_Number value);
+void ombix_pushstring (lua_State* L, const char* value);
+void ombix_pushuserdata (lua_State* L, void* value);
+void ombix_pushusertype (lua_State* L, void* value, const char* type);
+
+void ombix_pushfieldvalue (lua_State* L, int lo, int index, int value);
+void ombix_pushfieldboolean (lua_State* L, int lo, int index, int value);
+void ombix_pushfieldnumber (lua_State* L, int lo, int index, lua_Number value);
+void ombix_pushfieldstring (lua_State* L, int lo, int index, const char* value);
+void ombix_pushfielduserdata (lua_State* L, int lo, int index, void* value);
+void ombix_pushfieldusertype (lua_State* L, int lo, int index, void* value,
+                              const char* type);
+
+/*
+** metatable events
+*/
+void ombix_classevents (lua_State* L);
+void ombix_moduleevents (lua_State* L);
+int ombix_ismodulemetatable (lua_State* L);
+
+/*
+** registration: the current module is the table at the top of the stack
+*/
+void ombix_usertype (lua_State* L, const char* type);
+void ombix_cclass (lua_State* L, const char* lname, const char* name,
+                   const char* base, lua_CFunction col);
+void ombix_module (lua_State* L, const char* name, int hasvar);
+void ombix_beginmodule (lua_State* L, const char* name);
+void ombix_endmodule (lua_State* L);
+void ombix_function (lua_State* L, const char* name, lua_CFunction func);
+void ombix_constant (lua_State* L, const char* name, lua_Number value);
+void ombix_variable (lua_State* L, const char* name, lua_CFunction get,
+                     lua_CFunction set);
+void ombix_array (lua_State* L, const char* name, lua_CFunction get,
+                  lua_CFunction set);
+
+/*
+** opening and ownership
+*/
+void ombix_open (lua_State* L);
+void* ombix_copy (lua_State* L, void* value, size_t size);
+void* ombix_clone (lua_State* L, void* value, lua_CFunction func);
+void ombix_unbind (lua_State* L, int lo);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,327 @@
+/* ombix_is.c: argument checks, type names and error reporting. */
+
+#include <string.h>
+
+#include "ombix.h"
+
+
+/* absent: fewer values on the stack than the index's absolute value */
+#define isabsent(L,lo)	(lua_gettop(L) < ((lo) < 0 ? -(lo) : (lo)))
+
+/* a negative index keeps its value while the checks push */
+#define absindex(L,lo)	((lo) < 0 && (lo) > LUA_REGISTRYINDEX ? lua_gettop(L) + (lo) + 1 : (lo))
+
+static int reject (ombix_Error* err, int lo, int array, const char* type)
+{
+  if (err) {
+    err->index = lo;
+    err->array = array;
+    err->type = type;
+  }
+  return 0;
+}
+
+/* the class table of N, for N or const N; only tables can be class tables */
+static int lua_isusertable (lua_State* L, int lo, const char* type)
+{
+  int ok = 0;
+  if (lua_istable(L, lo)) {
+    lua_pushvalue(L, lo);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_type(L, -1) == LUA_TSTRING) {
+      const char* name = lua_tostring(L, -1);
+      /* compares with "const " .. name without building that string */
+      ok = strcmp(name, type) == 0
+        || (strncmp(type, "const ", 6) == 0 && strcmp(type + 6, name) == 0);
+    }
+    lua_pop(L, 1);
+  }
+  return ok;
+}
+
+/* a box labelled type, or one whose super set holds type */
+static int lua_isusertype (lua_State* L, int lo, const char* type)
+{
+  int ok = 0;
+  if (lua_type(L, lo) != LUA_TUSERDATA || !lua_getmetatable(L, lo))
+    return 0;
+  lua_pushvalue(L, -1);
+  lua_rawget(L, LUA_REGISTRYINDEX);             /* mt name */
+  if (lua_type(L, -1) == LUA_TSTRING && strcmp(lua_tostring(L, -1), type) == 0)
+    ok = 1;
+  else {
+    lua_pushliteral(L, "ombix_super");
+    lua_rawget(L, LUA_REGISTRYINDEX);           /* mt name super */
+    lua_pushvalue(L, -3);
+    lua_rawget(L, -2);                          /* mt name super set */
+    if (lua_istable(L, -1)) {
+      lua_pushstring(L, type);
+      lua_rawget(L, -2);
+      ok = lua_toboolean(L, -1);
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 2);
+  }
+  lua_pop(L, 2);
+  return ok;
+}
+
+
+/*
+** single arguments
+*/
+
+int ombix_isnoobj (lua_State* L, int lo, ombix_Error* err)
+{
+  if (isabsent(L, lo))
+    return 1;
+  return reject(err, lo, 0, "[no object]");
+}
+
+int ombix_isvalue (lua_State* L, int lo, int def, ombix_Error* err)
+{
+  if (def || !isabsent(L, lo))
+    return 1;
+  return reject(err, lo, 0, "value");
+}
+
+int ombix_isboolean (lua_State* L, int lo, int def, ombix_Error* err)
+{
+  if (isabsent(L, lo)) {
+    if (def)
+      return 1;
+  }
+  else if (lua_isnil(L, lo) || lua_isboolean(L, lo))
+    return 1;
+  return reject(err, lo, 0, "boolean");
+}
+
+int ombix_isnumber (lua_State* L, int lo, int def, ombix_Error* err)
+{
+  if (isabsent(L, lo)) {
+    if (def)
+      return 1;
+  }
+  else if (lua_isnumber(L, lo))
+    return 1;
+  return reject(err, lo, 0, "number");
+}
+
+int ombix_isstring (lua_State* L, int lo, int def, ombix_Error* err)
+{
+  if (isabsent(L, lo)) {
+    if (def)
+      return 1;
+  }
+  else if (lua_isnil(L, lo) || lua_isstring(L, lo))
+    return 1;
+  return reject(err, lo, 0, "string");
+}
+
+int ombix_istable (lua_State* L, int lo, int def, ombix_Error* err)
+{
+  if (isabsent(L, lo)) {
+    if (def)
+      return 1;
+  }
+  else if (lua_istable(L, lo))
+    return 1;
+  return reject(err, lo, 0, "table");
+}
+
+int ombix_isusertable (lua_State* L, int lo, const char* type, int def,
+                       ombix_Error* err)
+{
+  if (isabsent(L, lo)) {
+    if (def)
+      return 1;
+  }
+  else if (lua_isusertable(L, absindex(L, lo), type))
+    return 1;
+  return reject(err, lo, 0, type);
+}
+
+int ombix_isfunction (lua_State* L, int lo, int def, ombix_Error* err)
+{
+  if (isabsent(L, lo)) {
+    if (def)
+      return 1;
+  }
+  else if (lua_isfunction(L, lo))
+    return 1;
+  return reject(err, lo, 0, "function");
+}
+
+int ombix_isuserdata (lua_State* L, int lo, int def, ombix_Error* err)
+{
+  if (isabsent(L, lo)) {
+    if (def)
+      return 1;
+  }
+  else if (lua_isnil(L, lo) || lua_isuserdata(L, lo))
+    return 1;
+  return reject(err, lo, 0, "userdata");
+}
+
+int ombix_isusertype (lua_State* L, int lo, const char* type, int def,
+                      ombix_Error* err)
+{
+  if (isabsent(L, lo)) {
+    if (def)
+      return 1;
+  }
+  else if (lua_isnil(L, lo) || lua_isusertype(L, absindex(L, lo), type))
+    return 1;
+  return reject(err, lo, 0, type);
+}
+
+
+/*
+** arrays: the argument is a table whose elements 1..dim are tested
+*/
+
+enum elementkind { E_BOOLEAN, E_NUMBER, E_STRING, E_TABLE, E_USERDATA, E_USERTYPE };
+
+static int iselement (lua_State* L, enum elementkind kind, const char* type,
+                      int def)
+{
+  if (lua_isnil(L, -1))
+    return (kind != E_NUMBER && kind != E_TABLE) || def;
+  switch (kind) {
+    case E_BOOLEAN: return lua_isboolean(L, -1);
+    case E_NUMBER: return lua_isnumber(L, -1);
+    case E_STRING: return lua_isstring(L, -1);
+    case E_TABLE: return lua_istable(L, -1);
+    case E_USERDATA: return lua_isuserdata(L, -1);
+    case E_USERTYPE: return lua_isusertype(L, lua_gettop(L), type);
+  }
+  return 0;
+}
+
+static int isarray (lua_State* L, int lo, enum elementkind kind, const char* type,
+                    int dim, int def, ombix_Error* err)
+{
+  int t, i;
+  if (!ombix_istable(L, lo, def, err))
+    return 0;
+  if (isabsent(L, lo))
+    return 1;
+  t = absindex(L, lo);
+  for (i = 1; i <= dim; i++) {
+    int ok;
+    lua_pushnumber(L, (lua_Number)i);
+    lua_gettable(L, t);
+    ok = iselement(L, kind, type, def);
+    lua_pop(L, 1);
+    if (!ok)
+      return reject(err, lo, 1, type);
+  }
+  return 1;
+}
+
+int ombix_isvaluearray (lua_State* L, int lo, int dim, int def, ombix_Error* err)
+{
+  (void)dim;
+  return ombix_istable(L, lo, def, err);
+}
+
+int ombix_isbooleanarray (lua_State* L, int lo, int dim, int def, ombix_Error* err)
+{
+  return isarray(L, lo, E_BOOLEAN, "boolean", dim, def, err);
+}
+
+int ombix_isnumberarray (lua_State* L, int lo, int dim, int def, ombix_Error* err)
+{
+  return isarray(L, lo, E_NUMBER, "number", dim, def, err);
+}
+
+int ombix_isstringarray (lua_State* L, int lo, int dim, int def, ombix_Error* err)
+{
+  return isarray(L, lo, E_STRING, "string", dim, def, err);
+}
+
+int ombix_istablearray (lua_State* L, int lo, int dim, int def, ombix_Error* err)
+{
+  return isarray(L, lo, E_TABLE, "table", dim, def, err);
+}
+
+int ombix_isuserdataarray (lua_State* L, int lo, int dim, int def,
+                           ombix_Error* err)
+{
+  return isarray(L, lo, E_USERDATA, "userdata", dim, def, err);
+}
+
+int ombix_isusertypearray (lua_State* L, int lo, const char* type, int dim,
+                           int def, ombix_Error* err)
+{
+  return isarray(L, lo, E_USERTYPE, type, dim, def, err);
+}
+
+
+/*
+** names and messages
+*/
+
+const char* ombix_typename (lua_State* L, int lo)
+{
+  int tag = isabsent(L, lo) ? LUA_TNONE : lua_type(L, lo);
+  lo = absindex(L, lo);
+  switch (tag) {
+    case LUA_TNONE:
+      lua_pushliteral(L, "[no object]");
+      break;
+    case LUA_TUSERDATA:
+      if (lua_getmetatable(L, lo)) {
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        if (lua_type(L, -1) != LUA_TSTRING) {
+          lua_pop(L, 1);
+          lua_pushliteral(L, "[undefined]");
+        }
+      }
+      else
+        lua_pushliteral(L, "userdata");
+      break;
+    case LUA_TTABLE:
+      lua_pushvalue(L, lo);
+      lua_rawget(L, LUA_REGISTRYINDEX);
+      if (lua_type(L, -1) == LUA_TSTRING) {
+        lua_pushfstring(L, "class %s", lua_tostring(L, -1));
+        lua_remove(L, -2);
+      }
+      else {
+        lua_pop(L, 1);
+        lua_pushliteral(L, "table");
+      }
+      break;
+    default:
+      lua_pushstring(L, lua_typename(L, tag));
+      break;
+  }
+  return lua_tostring(L, -1);
+}
+
+void ombix_error (lua_State* L, const char* msg, ombix_Error* err)
+{
+  const char* provided;
+  if (msg[0] != '#') {
+    luaL_error(L, "%s", msg);
+    return;
+  }
+  provided = ombix_typename(L, err->index);
+  if (msg[1] == 'f') {
+    if (err->array)
+      luaL_error(L, "%s\n     argument #%d is array of '%s'; array of '%s' expected.\n",
+                 msg + 2, err->index, provided, err->type);
+    else
+      luaL_error(L, "%s\n     argument #%d is '%s'; '%s' expected.\n",
+                 msg + 2, err->index, provided, err->type);
+  }
+  else if (msg[1] == 'v') {
+    if (err->array)
+      luaL_error(L, "%s\n     value is array of '%s'; array of '%s' expected.\n",
+                 msg + 2, provided, err->type);
+    else
+      luaL_error(L, "%s\n     value is '%s'; '%s' expected.\n",
+                 msg + 2, provided, err->type);
+  }
+}

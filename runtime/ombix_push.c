@@ -1,0 +1,155 @@
+/* ombix_push.c: pushes of C values and objects, and stores into table elements. */
+
+#include "ombix.h"
+
+
+#define absindex(L,lo)	((lo) < 0 && (lo) > LUA_REGISTRYINDEX ? lua_gettop(L) + (lo) + 1 : (lo))
+
+/* registry[type], or nil when that is no metatable */
+static void pushmetatable (lua_State* L, const char* type)
+{
+  lua_pushstring(L, type);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    lua_pushnil(L);
+  }
+}
+
+
+/*
+** values
+*/
+
+void ombix_pushvalue (lua_State* L, int lo)
+{
+  lua_pushvalue(L, lo);
+}
+
+void ombix_pushboolean (lua_State* L, int value)
+{
+  lua_pushboolean(L, value != 0);
+}
+
+void ombix_pushnumber (lua_State* L, lua_Number value)
+{
+  lua_pushnumber(L, value);
+}
+
+void ombix_pushstring (lua_State* L, const char* value)
+{
+  if (value == NULL)
+    lua_pushnil(L);
+  else
+    lua_pushstring(L, value);
+}
+
+void ombix_pushuserdata (lua_State* L, void* value)
+{
+  if (value == NULL)
+    lua_pushnil(L);
+  else
+    lua_pushlightuserdata(L, value);
+}
+
+/*
+** One box per address: an address seen before gets its box back, relabelled
+** only when type is not among the names its current label already stands for,
+** so a box keeps the most derived type it was pushed as.
+*/
+void ombix_pushusertype (lua_State* L, void* value, const char* type)
+{
+  if (value == NULL) {
+    lua_pushnil(L);
+    return;
+  }
+  lua_pushliteral(L, "ombix_ubox");
+  lua_rawget(L, LUA_REGISTRYINDEX);             /* ubox */
+  lua_pushlightuserdata(L, value);
+  lua_rawget(L, -2);                            /* ubox u */
+  if (lua_isnil(L, -1)) {
+    lua_pop(L, 1);
+    *(void**)lua_newuserdata(L, sizeof(void*)) = value;
+    lua_pushlightuserdata(L, value);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);
+    pushmetatable(L, type);
+    lua_setmetatable(L, -2);
+  }
+  else {
+    int keep = 0;
+    if (lua_getmetatable(L, -1)) {              /* ubox u mt */
+      lua_pushliteral(L, "ombix_super");
+      lua_rawget(L, LUA_REGISTRYINDEX);
+      lua_insert(L, -2);
+      lua_rawget(L, -2);                        /* ubox u super set */
+      if (lua_istable(L, -1)) {
+        lua_pushstring(L, type);
+        lua_rawget(L, -2);
+        keep = lua_toboolean(L, -1);
+        lua_pop(L, 1);
+      }
+      lua_pop(L, 2);
+    }
+    if (!keep) {
+      pushmetatable(L, type);
+      lua_setmetatable(L, -2);
+    }
+  }
+  lua_remove(L, -2);
+}
+
+
+/*
+** table elements: stored with lua_settable, so __newindex applies
+*/
+
+void ombix_pushfieldvalue (lua_State* L, int lo, int index, int value)
+{
+  lo = absindex(L, lo);
+  value = absindex(L, value);
+  lua_pushnumber(L, (lua_Number)index);
+  lua_pushvalue(L, value);
+  lua_settable(L, lo);
+}
+
+void ombix_pushfieldboolean (lua_State* L, int lo, int index, int value)
+{
+  lo = absindex(L, lo);
+  lua_pushnumber(L, (lua_Number)index);
+  ombix_pushboolean(L, value);
+  lua_settable(L, lo);
+}
+
+void ombix_pushfieldnumber (lua_State* L, int lo, int index, lua_Number value)
+{
+  lo = absindex(L, lo);
+  lua_pushnumber(L, (lua_Number)index);
+  lua_pushnumber(L, value);
+  lua_settable(L, lo);
+}
+
+void ombix_pushfieldstring (lua_State* L, int lo, int index, const char* value)
+{
+  lo = absindex(L, lo);
+  lua_pushnumber(L, (lua_Number)index);
+  ombix_pushstring(L, value);
+  lua_settable(L, lo);
+}
+
+void ombix_pushfielduserdata (lua_State* L, int lo, int index, void* value)
+{
+  lo = absindex(L, lo);
+  lua_pushnumber(L, (lua_Number)index);
+  ombix_pushuserdata(L, value);
+  lua_settable(L, lo);
+}
+
+void ombix_pushfieldusertype (lua_State* L, int lo, int index, void* value,
+                              const char* type)
+{
+  lo = absindex(L, lo);
+  lua_pushnumber(L, (lua_Number)index);
+  ombix_pushusertype(L, value, type);
+  lua_settable(L, lo);
+}

@@ -1,0 +1,178 @@
+/* ombix_to.c: conversions of arguments and table elements into C values. */
+
+#include "ombix.h"
+
+
+#define isabsent(L,lo)	(lua_gettop(L) < ((lo) < 0 ? -(lo) : (lo)))
+
+#define absindex(L,lo)	((lo) < 0 && (lo) > LUA_REGISTRYINDEX ? lua_gettop(L) + (lo) + 1 : (lo))
+
+/* the pointer held in a box's block; NULL for anything but a full userdata */
+static void* boxvalue (lua_State* L, int lo)
+{
+  if (lua_type(L, lo) != LUA_TUSERDATA)
+    return NULL;
+  return *(void**)lua_touserdata(L, lo);
+}
+
+
+/*
+** arguments: def only when absent; a present nil converts like any value
+*/
+
+lua_Number ombix_tonumber (lua_State* L, int narg, lua_Number def)
+{
+  return isabsent(L, narg) ? def : lua_tonumber(L, narg);
+}
+
+const char* ombix_tostring (lua_State* L, int narg, const char* def)
+{
+  /* a number becomes a string in its own slot, alive for the whole call */
+  return isabsent(L, narg) ? def : lua_tostring(L, narg);
+}
+
+void* ombix_touserdata (lua_State* L, int narg, void* def)
+{
+  return isabsent(L, narg) ? def : lua_touserdata(L, narg);
+}
+
+void* ombix_tousertype (lua_State* L, int narg, void* def)
+{
+  return isabsent(L, narg) ? def : boxvalue(L, narg);
+}
+
+int ombix_tovalue (lua_State* L, int narg, int def)
+{
+  return isabsent(L, narg) ? def : narg;
+}
+
+int ombix_toboolean (lua_State* L, int narg, int def)
+{
+  return isabsent(L, narg) ? def : lua_toboolean(L, narg);
+}
+
+
+/*
+** elements: pushed by lua_gettable (so __index applies), converted, popped.
+** An absent table gives def and nothing is read.
+*/
+
+/* push element index of the table at lo; 0 when it is nil (or no table) */
+static int pushelement (lua_State* L, int lo, int index)
+{
+  lua_pushnumber(L, (lua_Number)index);
+  lua_gettable(L, lo);
+  if (lua_isnil(L, -1)) {
+    lua_pop(L, 1);
+    return 0;
+  }
+  return 1;
+}
+
+lua_Number ombix_tofieldnumber (lua_State* L, int lo, int index, lua_Number def)
+{
+  if (!isabsent(L, lo) && pushelement(L, absindex(L, lo), index)) {
+    def = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+  }
+  return def;
+}
+
+/*
+** The element is popped before the C call uses the pointer. A string that
+** the table itself holds raw stays alive through the table, which is an
+** argument of the call. Any other string (a number converted here, or a
+** string that an __index event made) is kept in registry["ombix_fieldstring"],
+** a weak-keyed table mapping the Lua table to {index -> string}: it lives as
+** long as the table does, or until that element is converted again.
+*/
+static void keepfieldstring (lua_State* L, int lo, int index)
+{
+  lua_pushliteral(L, "ombix_fieldstring");
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushliteral(L, "__mode");
+    lua_pushliteral(L, "k");
+    lua_rawset(L, -3);
+    lua_pushvalue(L, -1);
+    lua_setmetatable(L, -2);
+    lua_pushliteral(L, "ombix_fieldstring");
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+  }
+  lua_pushvalue(L, lo);
+  lua_rawget(L, -2);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, lo);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);
+  }
+  lua_pushvalue(L, -3);                 /* the string */
+  lua_rawseti(L, -2, index);
+  lua_pop(L, 2);
+}
+
+const char* ombix_tofieldstring (lua_State* L, int lo, int index, const char* def)
+{
+  const char* s;
+  int t, held;
+  if (isabsent(L, lo))
+    return def;
+  t = absindex(L, lo);
+  if (!pushelement(L, t, index))
+    return def;
+  held = lua_type(L, -1) == LUA_TSTRING;
+  s = lua_tostring(L, -1);
+  if (s != NULL) {
+    if (held) {
+      lua_rawgeti(L, t, index);
+      held = lua_rawequal(L, -1, -2);
+      lua_pop(L, 1);
+    }
+    if (!held)
+      keepfieldstring(L, t, index);
+  }
+  lua_pop(L, 1);
+  return s;
+}
+
+void* ombix_tofielduserdata (lua_State* L, int lo, int index, void* def)
+{
+  if (!isabsent(L, lo) && pushelement(L, absindex(L, lo), index)) {
+    def = lua_touserdata(L, -1);
+    lua_pop(L, 1);
+  }
+  return def;
+}
+
+void* ombix_tofieldusertype (lua_State* L, int lo, int index, void* def)
+{
+  if (!isabsent(L, lo) && pushelement(L, absindex(L, lo), index)) {
+    def = boxvalue(L, -1);
+    lua_pop(L, 1);
+  }
+  return def;
+}
+
+int ombix_tofieldvalue (lua_State* L, int lo, int index, int def)
+{
+  /* the C side gets the table's own index, not the element's */
+  if (!isabsent(L, lo) && pushelement(L, absindex(L, lo), index)) {
+    def = lo;
+    lua_pop(L, 1);
+  }
+  return def;
+}
+
+int ombix_tofieldboolean (lua_State* L, int lo, int index, int def)
+{
+  if (!isabsent(L, lo) && pushelement(L, absindex(L, lo), index)) {
+    def = lua_toboolean(L, -1);
+    lua_pop(L, 1);
+  }
+  return def;
+}
