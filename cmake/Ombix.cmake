@@ -13,6 +13,7 @@ function(ombix_generate output package)
   if(NOT G_WORKING_DIRECTORY)
     set(G_WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
+  get_filename_component(package_path ${package} ABSOLUTE BASE_DIR ${G_WORKING_DIRECTORY})
   set(args -o ${output})
   set(outputs ${output})
   if(G_NAME)
@@ -26,7 +27,7 @@ function(ombix_generate output package)
     OUTPUT ${outputs}
     COMMAND $<TARGET_FILE:${G_GENERATOR}> ${args} ${package}
     WORKING_DIRECTORY ${G_WORKING_DIRECTORY}
-    DEPENDS ${G_GENERATOR} ${package} ${G_DEPENDS}
+    DEPENDS ${G_GENERATOR} ${package_path} ${G_DEPENDS}
     COMMENT "ombix ${package}"
     VERBATIM)
 endfunction()

@@ -1,0 +1,97 @@
+// ombix: turns the command line into the global table `flags` and runs the
+// generator scripts through the tool's own package open function.
+#include <cstdio>
+#include <cstdlib>
+
+#include "ombix.h"
+
+OMBIX_API int ombix_ombix_open (lua_State* ombix_S);
+
+static const char version_string[] = "ombix 5.0a";
+
+static void help ()
+{
+  std::fputs("\n"
+             "usage: ombix [options] input_file\n"
+             "\n"
+             "Command line options are:\n"
+             "  -v       : print version information.\n"
+             "  -o  file : set output file; default is stdout.\n"
+             "  -H  file : create include file.\n"
+             "  -n  name : set package name; default is input file root name.\n"
+             "  -p       : parse only.\n"
+             "  -P       : parse and print structure information (for debug).\n"
+             "  -h       : print this message.\n"
+             "Should the input file be omitted, stdin is assumed;\n"
+             "in that case, the package name must be explicitly set.\n"
+             "\n",
+             stderr);
+}
+
+static void version ()
+{
+  std::fprintf(stderr, "%s (written by the ombix developers)\n", version_string);
+}
+
+// Stores t[key] = value for the table at index t; a missing value leaves the key unset.
+static void setfield (lua_State* L, int t, const char* key, const char* value)
+{
+  lua_pushstring(L, key);
+  if (value)
+    lua_pushstring(L, value);
+  else
+    lua_pushnil(L);
+  lua_settable(L, t);
+}
+
+static void error (const char* option)
+{
+  std::fprintf(stderr, "ombix: unknown option '%s'\n", option);
+  help();
+  std::exit(1);
+}
+
+int main (int argc, char* argv[])
+{
+  lua_State* L = lua_open();
+  luaopen_base(L);
+  luaopen_io(L);
+  luaopen_string(L);
+  luaopen_table(L);
+  luaopen_math(L);
+  luaopen_debug(L);
+
+  lua_pushstring(L, version_string);
+  lua_setglobal(L, "OMBIX_VERSION");
+
+  if (argc == 1) {
+    help();
+    return 0;
+  }
+
+  lua_newtable(L);
+  lua_pushvalue(L, -1);
+  lua_setglobal(L, "flags");
+  int t = lua_gettop(L);
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (a[0] != '-') {
+      setfield(L, t, "f", a);
+      break;
+    }
+    switch (a[1]) {
+      case 'v': version(); return 0;
+      case 'h': help(); return 0;
+      case 'o': setfield(L, t, "o", argv[++i]); break;
+      case 'H': setfield(L, t, "H", argv[++i]); break;
+      case 'n': setfield(L, t, "n", argv[++i]); break;
+      case 'p': setfield(L, t, "p", ""); break;
+      case 'P': setfield(L, t, "P", ""); break;
+      default: error(a);
+    }
+  }
+  lua_settop(L, 0);
+
+  ombix_ombix_open(L);
+  return 0;
+}

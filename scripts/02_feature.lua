@@ -1,0 +1,50 @@
+-- classFeature: the root class of all entities, with the default pass operations.
+
+classFeature = {}
+classFeature.__index = classFeature
+
+function classFeature:supcode () end
+function classFeature:decltype () end
+function classFeature:register () end
+function classFeature:preamble () end
+function classFeature:isvariable () return false end
+function classFeature:requirecollection (t) return false end
+
+-- C name and Lua name from "name@luaname", the renaming rules or the name itself;
+-- the C name then gets the namespace prefix of the current container.
+function classFeature:buildnames ()
+  if self.name and self.name ~= "" then
+    local n = split(self.name, "@")
+    self.name = n[1]
+    if not n[2] then
+      n[2] = applyrenaming(n[1])
+    end
+    self.lname = n[2] or gsub(n[1], "%[.-%]", "")
+  end
+  self.name = getonlynamespace() .. (self.name or "")
+end
+
+function classFeature:incontainer (which)
+  local parent = self.parent
+  while parent do
+    if parent.classtype == which then
+      return parent.name
+    end
+    parent = parent.parent
+  end
+  return nil
+end
+
+function classFeature:inclass () return self:incontainer("class") end
+function classFeature:inmodule () return self:incontainer("module") end
+function classFeature:innamespace () return self:incontainer("namespace") end
+
+function classFeature:cfuncname (n)
+  if self.parent then
+    n = self.parent:cfuncname(n)
+  end
+  if self.lname and strsub(self.lname, 1, 1) ~= "." then
+    return n .. "_" .. self.lname
+  end
+  return n .. "_" .. self.name
+end
