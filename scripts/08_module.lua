@@ -1,0 +1,53 @@
+-- Modules: a named Lua table that holds what the package declares inside it.
+
+classModule = {
+  classtype = "module",
+}
+classModule.__index = classModule
+setmetatable(classModule, classContainer)
+
+-- Creates the module's table (with variable support when it holds any) and
+-- registers the children into it.
+function classModule:register ()
+  push(self)
+  output(' ombix_module(ombix_S,"' .. self.name .. '",', self:hasvar(), ");")
+  output(' ombix_beginmodule(ombix_S,"' .. self.name .. '");')
+  local i = 1
+  while self[i] do
+    self[i]:register()
+    i = i + 1
+  end
+  output(" ombix_endmodule(ombix_S);")
+  pop()
+end
+
+-- Prints the children one level deeper, each closed by a comma.
+function classModule:printchildren (ident)
+  local i = 1
+  while self[i] do
+    self[i]:print(ident .. " ", ",")
+    i = i + 1
+  end
+end
+
+function classModule:print (ident, close)
+  print(ident .. "Module{")
+  print(ident .. " name = '" .. self.name .. "';")
+  self:printchildren(ident)
+  print(ident .. "}" .. close)
+end
+
+function _Module (t)
+  setmetatable(t, classModule)
+  append(t)
+  return t
+end
+
+-- n is the module name, b its body with the braces.
+function Module (n, b)
+  local t = _Module(_Container{ name = n })
+  push(t)
+  t:parse(strsub(b, 2, -2))
+  pop()
+  return t
+end

@@ -1,0 +1,31 @@
+-- Namespaces: registered like modules; their names also qualify the C names
+-- of what they declare.
+
+classNamespace = {
+  classtype = "namespace",
+  name = "",
+}
+classNamespace.__index = classNamespace
+setmetatable(classNamespace, classModule)
+
+function classNamespace:print (ident, close)
+  print(ident .. "Namespace{")
+  print(ident .. " name = '" .. self.name .. "',")
+  self:printchildren(ident)
+  print(ident .. "}" .. close)
+end
+
+function _Namespace (t)
+  setmetatable(t, classNamespace)
+  append(t)
+  return t
+end
+
+-- n is the namespace name, b its body with the braces.
+function Namespace (n, b)
+  local t = _Namespace(_Container{ name = n })
+  push(t)
+  t:parse(strsub(b, 2, -2))
+  pop()
+  return t
+end

@@ -1,0 +1,242 @@
+-- Variables: a get function, a set function unless the type is constant, and
+-- the registration of the pair in the enclosing table.
+
+classVariable = {
+  _warning = nil,
+}
+classVariable.__index = classVariable
+setmetatable(classVariable, classDeclaration)
+
+local strfind, gsub = strfind, gsub
+
+function classVariable:isvariable ()
+  return true
+end
+
+-- The class container around a member, or nil.
+function classVariable:enclosingclass ()
+  local p = self.parent
+  while p do
+    if p.classtype == "class" then
+      return p
+    end
+    p = p.parent
+  end
+  return nil
+end
+
+function classVariable:isstatic ()
+  return self._static or strfind(self.mod, "^%s*static") ~= nil
+end
+
+-- The kind and cast type of the value; a char array reads as a string.
+function classVariable:valuekind ()
+  if gsub(self.type, "const ", "") == "char" and self.dim ~= "" then
+    return "string", "const char*"
+  end
+  return isbasic(self.type)
+end
+
+-- Accessors of members of a class declared directly in a namespace are named
+-- after the class's full type ("::" spelt "_"), which keeps them unique.
+function classVariable:cfuncname (prefix)
+  local class = self:enclosingclass()
+  if class then
+    local cname = class.name
+    if class.parent and class.parent.classtype == "namespace" then
+      cname = gsub(class.type, "::", "_")
+    end
+    prefix = prefix .. "_" .. cname
+  end
+  local scope = self:inmodule() or self:innamespace() or self:inclass()
+  if scope then
+    prefix = prefix .. "_" .. gsub(scope, "::", "_")
+  end
+  if strfind(" " .. self.mod .. " ", "%sunsigned%s") then
+    prefix = prefix .. "_unsigned"
+  end
+  prefix = prefix .. "_" .. gsub(self.name, "^.*::", "")
+  if self.ptr == "*" then
+    prefix = prefix .. "_ptr"
+  elseif self.ptr == "&" then
+    prefix = prefix .. "_ref"
+  end
+  return prefix
+end
+
+function classVariable:getvalue ()
+  local class = self:enclosingclass()
+  if class then
+    if self:isstatic() then
+      return class.type .. "::" .. self.name
+    end
+    return "self->" .. self.name
+  end
+  return self.name
+end
+
+-- Rejects what has no accessor form that compiles and is correct: void, Lua
+-- functions and states (they are only valid during a call) and pointers to
+-- basic types or to pointers (no Lua value stands for them).
+function classVariable:checkkind (what)
+  local kind = isbasic(self.type)
+  if kind == "" or kind == "function" or kind == "state" or self.ret == "*" then
+    error("#unsupported type '" .. self.type .. self.ptr .. self.ret .. "' of " .. what .. " '" .. self.name .. "'")
+  end
+end
+
+-- Objects held by value are copied out of the Lua value; nil, or any
+-- non-object in a release build, would be copied through a null pointer.
+function outobjectguard (narg, type, message)
+  output(" if (!ombix_tousertype(ombix_S," .. narg .. ",0))")
+  output(" {")
+  output(" ombix_Error ombix_nil = {" .. narg .. ",0,\"" .. type .. "\"};")
+  output(" ombix_error(ombix_S,\"" .. message .. "\",&ombix_nil);")
+  output(" }")
+end
+
+function classVariable:supcode ()
+  if strfind(self.mod, "^%s*static") then
+    self._static = true
+    self.mod = gsub(self.mod, "^%s*static%s*", "")
+  end
+  local class = self:inclass()
+  local member = class and not self._static
+  local classtype = member and self:enclosingclass().type
+  local value = self:getvalue()
+  local kind, ctype = self:valuekind()
+  local def = self.def
+  if def == "" then
+    def = 0
+  end
+  local prefix = ""
+  if class then
+    prefix = "_" .. class
+  end
+
+  -- get function
+  self.cgetname = self:cfuncname("ombix_get" .. prefix)
+  if class then
+    output("/* get function:", self.name, " of class ", class, " */")
+  else
+    output("/* get function:", self.name, " */")
+  end
+  output("static int", self.cgetname, "(lua_State* ombix_S)")
+  output("{")
+  if member then
+    output(" ", classtype, "*", "self = ")
+    output("(", classtype, "*) ")
+    output("ombix_tousertype(ombix_S,1,0);")
+    output("#ifndef OMBIX_RELEASE\n")
+    output(" if (!self) ombix_error(ombix_S,\"invalid 'self' in accessing variable '" .. self.name .. "'\",NULL);")
+    output("#endif\n")
+  end
+  if kind then
+    output(" ombix_push" .. kind .. "(ombix_S,(", ctype, ")" .. value .. ");")
+  elseif self.ptr == "*" then
+    output(" ombix_pushusertype(ombix_S,(void*)" .. value .. ",\"", self.type, "\");")
+  else
+    output(" ombix_pushusertype(ombix_S,(void*)&" .. value .. ",\"", self.type, "\");")
+  end
+  output(" return 1;")
+  output("}")
+  output("\n")
+
+  -- set function
+  if strfind(self.type, "const") then
+    return
+  end
+  self.csetname = self:cfuncname("ombix_set" .. prefix)
+  if class then
+    output("/* set function:", self.name, " of class ", class, " */")
+  else
+    output("/* set function:", self.name, " */")
+  end
+  output("static int", self.csetname, "(lua_State* ombix_S)")
+  output("{")
+  if member then
+    output(" ", classtype, "*", "self = ")
+    output("(", classtype, "*) ")
+    output("ombix_tousertype(ombix_S,1,0);")
+  end
+  output("#ifndef OMBIX_RELEASE\n")
+  output(" ombix_Error ombix_err;")
+  if member then
+    output(" if (!self) ombix_error(ombix_S,\"invalid 'self' in accessing variable '" .. self.name .. "'\",NULL);")
+  end
+  output(" if (!" .. self:outchecktype(2, true) .. ")")
+  output(" ombix_error(ombix_S,\"#vinvalid type in variable assignment.\",&ombix_err);")
+  output("#endif\n")
+  if self.type == "char" and self.dim ~= "" then
+    -- nil (or any non-string) clears the text, and a text too long for the
+    -- array is cut so that the terminator always fits
+    local target = value
+    if self.mod ~= "" then
+      target = "(char*)" .. value
+    end
+    output(" if (!lua_isstring(ombix_S,2)) " .. value .. "[0] = 0;")
+    output(" else\n")
+    output(" strncpy(", target, ",ombix_tostring(ombix_S,2,", def, "),", self.dim, "-1);")
+    output(" " .. value .. "[" .. self.dim .. "-1] = 0;")
+  else
+    local byvalue = not kind and self.ptr ~= "*"
+    if byvalue then
+      outobjectguard(2, self.type, "#vinvalid type in variable assignment.")
+    end
+    output(" ", value, " = ")
+    if byvalue then
+      output("*")
+    end
+    output("((", self.mod, self.type)
+    if not kind then
+      output("*")
+    end
+    output(") ")
+    if kind then
+      if isenum(self.type) then
+        output("(int) ")
+      end
+      if kind == "function" then
+        kind = "value"
+      end
+      output("ombix_to" .. kind, "(ombix_S,2,", def, "));")
+    else
+      output("ombix_tousertype(ombix_S,2,", def, "));")
+    end
+  end
+  output(" return 0;")
+  output("}")
+  output("\n")
+end
+
+function classVariable:register ()
+  if not (self:inmodule() or self:innamespace() or self:inclass()) and not classVariable._warning then
+    warning("Mapping variable to global may degrade performance")
+    classVariable._warning = true
+  end
+  output(" ombix_variable(ombix_S,\"" .. self.lname .. "\"," .. self.cgetname .. "," .. (self.csetname or "NULL") .. ");")
+end
+
+function classVariable:print (ident, close)
+  print(ident .. "Variable{")
+  print(ident .. " mod = '" .. self.mod .. "',")
+  print(ident .. " type = '" .. self.type .. "',")
+  print(ident .. " ptr = '" .. self.ptr .. "',")
+  print(ident .. " name = '" .. self.name .. "',")
+  print(ident .. " dim = '" .. self.dim .. "',")
+  print(ident .. " def = '" .. self.def .. "',")
+  print(ident .. " ret = '" .. self.ret .. "',")
+  print(ident .. "}" .. close)
+end
+
+function _Variable (t)
+  setmetatable(t, classVariable)
+  t:checkkind("variable")
+  append(t)
+  return t
+end
+
+-- s is the declarator as the variable rules captured it.
+function Variable (s)
+  return _Variable(Declaration(s, "var"))
+end

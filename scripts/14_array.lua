@@ -1,0 +1,166 @@
+-- Arrays: element get and set functions with index and range checks, seen
+-- from Lua as a table indexed from 1.
+
+classArray = {}
+classArray.__index = classArray
+setmetatable(classArray, classDeclaration)
+
+local strfind, gsub = strfind, gsub
+
+classArray.enclosingclass = classVariable.enclosingclass
+classArray.isstatic = classVariable.isstatic
+classArray.checkkind = classVariable.checkkind
+
+function classArray:isvariable ()
+  return true
+end
+
+function classArray:getvalue ()
+  local class = self:enclosingclass()
+  local element = self.name .. "[ombix_index]"
+  if class then
+    if self:isstatic() then
+      return class.type .. "::" .. element
+    end
+    return "self->" .. element
+  end
+  return element
+end
+
+-- The head shared by both accessors: the object of a member array comes
+-- from the ".self" field of the proxy, then the index is checked and lowered.
+function classArray:outhead (comment, cname, classtype)
+  output(unpack(comment))
+  output("static int", cname, "(lua_State* ombix_S)")
+  output("{")
+  output(" int ombix_index;")
+  if classtype then
+    output(" ", classtype, "*", "self;")
+    output(" lua_pushstring(ombix_S,\".self\");")
+    output(" lua_rawget(ombix_S,1);")
+    output(" self = ")
+    output("(", classtype, "*) ")
+    output("lua_touserdata(ombix_S,-1);")
+  end
+  output("#ifndef OMBIX_RELEASE\n")
+  output(" {")
+  output(" ombix_Error ombix_err;")
+  output(" if (!ombix_isnumber(ombix_S,2,0,&ombix_err))")
+  output(" ombix_error(ombix_S,\"#vinvalid type in array indexing.\",&ombix_err);")
+  output(" }")
+  output("#endif\n")
+  output(" ombix_index = (int)ombix_tonumber(ombix_S,2,0)-1;")
+  output("#ifndef OMBIX_RELEASE\n")
+  output(" if (ombix_index<0 || ombix_index>=" .. self.dim .. ")")
+  output(" ombix_error(ombix_S,\"array indexing out of range.\",NULL);")
+  output("#endif\n")
+end
+
+function classArray:supcode ()
+  if strfind(self.mod, "^%s*static") then
+    self._static = true
+    self.mod = gsub(self.mod, "^%s*static%s*", "")
+  end
+  local class = self:inclass()
+  local classtype = class and not self._static and self:enclosingclass().type
+  local value = self:getvalue()
+  local kind, ctype = isbasic(self.type)
+  local def = self.def
+  if def == "" then
+    def = 0
+  end
+
+  -- get function
+  self.cgetname = self:cfuncname("ombix_get")
+  if class then
+    self:outhead({ "/* get function:", self.name, " of class ", class, " */" }, self.cgetname, classtype)
+  else
+    self:outhead({ "/* get function:", self.name, " */" }, self.cgetname, classtype)
+  end
+  if kind then
+    output(" ombix_push" .. kind .. "(ombix_S,(", ctype, ")" .. value .. ");")
+  elseif self.ptr == "*" then
+    output(" ombix_pushusertype(ombix_S,(void*)" .. value .. ",\"", self.type, "\");")
+  else
+    output(" ombix_pushusertype(ombix_S,(void*)&" .. value .. ",\"", self.type, "\");")
+  end
+  output(" return 1;")
+  output("}")
+  output("\n")
+
+  -- set function
+  if strfind(self.type, "const") then
+    return
+  end
+  self.csetname = self:cfuncname("ombix_set")
+  if class then
+    self:outhead({ "/* set function:", self.name, " of class ", class, " */" }, self.csetname, classtype)
+  else
+    self:outhead({ "/* set function:", self.name, " */" }, self.csetname, classtype)
+  end
+  local byvalue = not kind and self.ptr == ""
+  if byvalue then
+    -- an element held by value is copied out of the new value, which must
+    -- therefore be an object of the element type
+    output("#ifndef OMBIX_RELEASE\n")
+    output(" {")
+    output(" ombix_Error ombix_err;")
+    output(" if (!ombix_isusertype(ombix_S,3,\"" .. self.type .. "\",0,&ombix_err))")
+    output(" ombix_error(ombix_S,\"#vinvalid type in array assignment.\",&ombix_err);")
+    output(" }")
+    output("#endif\n")
+    outobjectguard(3, self.type, "#vinvalid type in array assignment.")
+  end
+  output(" ", value, " = ")
+  if byvalue then
+    output("*")
+  end
+  output("((", self.mod, self.type)
+  if not kind then
+    output("*")
+  end
+  output(") ")
+  if kind then
+    if kind == "function" then
+      kind = "value"
+    end
+    output("ombix_to" .. kind, "(ombix_S,3,", def, "));")
+  else
+    output("ombix_tousertype(ombix_S,3,", def, "));")
+  end
+  output(" return 0;")
+  output("}")
+  output("\n")
+end
+
+function classArray:register ()
+  output(" ombix_array(ombix_S,\"" .. self.lname .. "\"," .. self.cgetname .. "," .. (self.csetname or "NULL") .. ");")
+end
+
+function classArray:print (ident, close)
+  print(ident .. "Array{")
+  print(ident .. " mod = '" .. self.mod .. "',")
+  print(ident .. " type = '" .. self.type .. "',")
+  print(ident .. " ptr = '" .. self.ptr .. "',")
+  print(ident .. " name = '" .. self.name .. "',")
+  print(ident .. " def = '" .. self.def .. "',")
+  print(ident .. " dim = '" .. self.dim .. "',")
+  print(ident .. " ret = '" .. self.ret .. "',")
+  print(ident .. "}" .. close)
+end
+
+function _Array (t)
+  setmetatable(t, classArray)
+  t:checkkind("array")
+  append(t)
+  return t
+end
+
+-- s is the declarator as the array rule captured it. Only one dimension has
+-- an accessor form: the elements of a[2][3] would themselves be arrays.
+function Array (s)
+  if strfind(s, "%b[]%s*%[") then
+    error("#unsupported array '" .. s .. "': only one dimension can be bound")
+  end
+  return _Array(Declaration(s, "var"))
+end

@@ -1,0 +1,98 @@
+-- Operators of classes: functions registered under the keys that the class
+-- events look up (".add", ".geti", ...).
+
+-- Supported operator kinds and the names of their Lua keys.
+_TM = {
+  ["+"] = "add",
+  ["-"] = "sub",
+  ["*"] = "mul",
+  ["/"] = "div",
+  ["<"] = "lt",
+  ["<="] = "le",
+  ["=="] = "eq",
+  ["[]"] = "geti",
+  ["&[]"] = "seti",
+}
+
+classOperator = {
+  kind = "",
+}
+classOperator.__index = classOperator
+setmetatable(classOperator, classFunction)
+
+local strfind, gsub = strfind, gsub
+
+function classOperator:print (ident, close)
+  print(ident .. "Operator{")
+  print(ident .. " kind = '" .. self.kind .. "',")
+  print(ident .. " mod = '" .. self.mod .. "',")
+  print(ident .. " type = '" .. self.type .. "',")
+  print(ident .. " ptr = '" .. self.ptr .. "',")
+  print(ident .. " name = '" .. self.name .. "',")
+  print(ident .. " const = '" .. self.const .. "',")
+  print(ident .. " cname = '" .. self.cname .. "',")
+  print(ident .. " lname = '" .. self.lname .. "',")
+  print(ident .. " args = {")
+  local i = 1
+  while self.args[i] do
+    self.args[i]:print(ident .. " ", ",")
+    i = i + 1
+  end
+  print(ident .. " }")
+  print(ident .. "}" .. close)
+end
+
+function _Operator (t)
+  setmetatable(t, classOperator)
+  if t.const ~= "const" and t.const ~= "" then
+    error("#invalid 'const' specification")
+  end
+  append(t)
+  if not t:inclass() then
+    error("#operator can only be defined as class member")
+  end
+  -- the wrapper is named after the key, since the kind is no C identifier
+  t.name = t.name .. "_" .. _TM[t.kind]
+  t.cname = t:cfuncname("ombix") .. t:overload()
+  t.name = "operator" .. t.kind
+  return t
+end
+
+-- d is the declaration up to the word operator, k the kind as written, a the
+-- parameter list with its parentheses, c the const capture. An indexing
+-- operator that returns a reference into a non-const object also gets a write
+-- function (kind "&[]"), appended before the read function.
+function Operator (d, k, a, c)
+  local l = split(strsub(a, 2, -2), ",")
+  local args = { n = l.n }
+  local i = 1
+  while i <= l.n do
+    args[i] = Declaration(l[i], "var")
+    i = i + 1
+  end
+  local ref = false
+  if k == "[]" then
+    ref = strfind(d, "&") ~= nil
+    d = gsub(d, "&", "")
+  elseif k == "&[]" then
+    local value = Declaration(d, "var")
+    value.name = "ombix_value"
+    args.n = args.n + 1
+    args[args.n] = value
+  end
+  local t = Declaration(d, "func")
+  if k == "[]" and (not args[1] or isbasic(args[1].type) ~= "number") then
+    error("operator[] can only be defined for numeric index.")
+  end
+  t.args = args
+  t.const = c
+  t.kind = gsub(k, "%s", "")
+  if not _TM[t.kind] then
+    error("ombix: no support for operator" .. t.kind)
+  end
+  t.lname = "." .. _TM[t.kind]
+  if t.kind == "[]" and ref and c ~= "const" then
+    Operator(d, "&" .. k, a, c)
+  end
+  return _Operator(t)
+end

@@ -1,0 +1,110 @@
+-- Classes, structs and unions: a user type with its class table and members.
+
+classClass = {
+  classtype = "class",
+  name = "",
+  base = "",
+  type = "",
+  btype = "",
+  ctype = "",
+}
+classClass.__index = classClass
+setmetatable(classClass, classContainer)
+
+-- Resolves the class's own type and its base, then its members' types.
+function classClass:decltype ()
+  push(self)
+  self.type = regtype(self.name)
+  self.btype = typevar(self.base)
+  self.ctype = "const " .. self.type
+  local i = 1
+  while self[i] do
+    self[i]:decltype()
+    i = i + 1
+  end
+  pop()
+end
+
+-- A class needs a collector when it declares a destructor, besides whatever
+-- its members require.
+function classClass:requirecollection (t)
+  push(self)
+  local r = false
+  local i = 1
+  while self[i] do
+    if self[i]:requirecollection(t) then
+      r = true
+    end
+    i = i + 1
+  end
+  pop()
+  if self._delete then
+    t[self.type] = "ombix_collect_" .. gsub(self.type, "::", "_")
+    r = true
+  end
+  return r
+end
+
+function classClass:register ()
+  push(self)
+  local head = ' ombix_cclass(ombix_S,"' .. self.lname .. '","' .. self.type .. '","' .. self.btype .. '",'
+  local collector = _collect[self.type]
+  if collector then
+    output("#ifdef __cplusplus\n")
+    output(head .. collector .. ");")
+    output("#else\n")
+    output(head .. "NULL);")
+    output("#endif\n")
+  else
+    output(head .. "NULL);")
+  end
+  output(' ombix_beginmodule(ombix_S,"' .. self.lname .. '");')
+  local i = 1
+  while self[i] do
+    self[i]:register()
+    i = i + 1
+  end
+  output(" ombix_endmodule(ombix_S);")
+  pop()
+end
+
+function classClass:print (ident, close)
+  print(ident .. "Class{")
+  print(ident .. " name = '" .. self.name .. "',")
+  print(ident .. " base = '" .. self.base .. "';")
+  print(ident .. " lname = '" .. self.lname .. "',")
+  print(ident .. " type = '" .. self.type .. "',")
+  print(ident .. " btype = '" .. self.btype .. "',")
+  print(ident .. " ctype = '" .. self.ctype .. "',")
+  local i = 1
+  while self[i] do
+    self[i]:print(ident .. " ", ",")
+    i = i + 1
+  end
+  print(ident .. "}" .. close)
+end
+
+function _Class (t)
+  setmetatable(t, classClass)
+  t:buildnames()
+  -- A class declared in a namespace keeps its name as written: its namespace
+  -- path comes into its type once, when it registers itself (appendusertype),
+  -- and constructors and destructors are recognised by the written name.
+  local prefix = getonlynamespace()
+  if prefix ~= "" and strsub(t.name, 1, strlen(prefix)) == prefix then
+    t.name = strsub(t.name, strlen(prefix) + 1)
+  end
+  append(t)
+  return t
+end
+
+-- n is the name (with an optional @ Lua name), p the base (already reduced to
+-- its last identifier, or empty), b the body with its braces (empty for a
+-- forward declaration).
+function Class (n, p, b)
+  local t = _Class(_Container{ name = n, base = p })
+  push(t)
+  t:parse(strsub(b, 2, -2))
+  pop()
+  return t
+end
