@@ -5,8 +5,6 @@ local T = {}
 
 T.generator = arg and arg[1]
 
-local tmpdir = os.getenv("TMPDIR") or "/tmp"
-local counter = 0
 
 local function readall (path)
   local f = io.open(path, "rb")
@@ -26,9 +24,10 @@ T.writeall = writeall
 
 -- A fresh scratch directory for one test file.
 function T.scratch ()
-  counter = counter + 1
-  local dir = string.format("%s/ombixtest-%d-%d-%d", tmpdir, os.time(), counter, math.random(1e9))
-  assert(os.execute("mkdir -p '" .. dir .. "'") == 0)
+  -- tmpname gives a name no other process holds; the directory takes its place
+  local dir = os.tmpname()
+  os.remove(dir)
+  assert(os.execute("mkdir '" .. dir .. "'") == 0)
   return dir
 end
 

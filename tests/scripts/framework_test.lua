@@ -1,0 +1,239 @@
+-- Unit tests of the script base: compatibility names, split, the output rule,
+-- renaming, type lookups, the scope stack, naming and overload numbers.
+local T = require "ombixtest"
+
+-- Captures what output/write produce while f runs.
+local function captured (f)
+  local path = os.tmpname()
+  local saved = _OUTPUT
+  _OUTPUT = assert(io.open(path, "w"))
+  _cont = nil
+  f()
+  _OUTPUT:close()
+  _OUTPUT = saved
+  local text = T.readall(path)
+  os.remove(path)
+  return text
+end
+
+local function fresh (name)
+  classContainer.curr = nil
+  local p = _Package(_Container { name = name or "pkg", code = "" })
+  push(p)
+  return p
+end
+
+local function pieces (l)
+  local t = {}
+  for i = 1, l.n do t[i] = l[i] end
+  return table.concat(t, "|") .. "#" .. l.n
+end
+
+T.cases {
+  { "compat_trigonometry_in_degrees", function ()
+      assert(math.abs(sin(90) - 1) < 1e-12)
+      assert(math.abs(deg(PI) - 180) < 1e-12)
+      assert(math.abs(atan2(1, 1) - 45) < 1e-12)
+    end },
+  { "compat_gsub_function_returning_nil_removes_match", function ()
+      T.eq(gsub("a1b2", "%d", function () end), "ab")
+      T.eq(gsub("a1b2", "%d", function (d) return "<" .. d .. ">" end), "a<1>b<2>")
+    end },
+  { "compat_dostring_results", function ()
+      assert(dostring("local x = 1") == true)
+      assert(dostring("return 5") == 5)
+      assert(dostring("this is not lua") == nil)
+    end },
+  { "compat_writeto_failure_keeps_current_output", function ()
+      local before = _OUTPUT
+      local h, msg = writeto("/nonexistent-dir/x.c")
+      assert(h == nil and T.has(msg, "/nonexistent-dir/x.c"))
+      assert(_OUTPUT == before)
+    end },
+  { "compat_write_to_handle_leaves_current_output", function ()
+      local path = os.tmpname()
+      local h = io.open(path, "w")
+      local before = _OUTPUT
+      write(h, "abc", 1)
+      h:close()
+      assert(_OUTPUT == before)
+      T.eq(T.readall(path), "abc1")
+      os.remove(path)
+    end },
+  { "split_trims_pieces_and_keeps_empty_ones", function ()
+      local cases = {
+        { "a, b ,c", ",", "a|b|c#3" },
+        { "a,", ",", "a|#2" },
+        { "", ",", "#1" },
+        { "  unsigned   int  x ", "%s%s*", "unsigned|int|x#3" },
+        { "x@y", "@", "x|y#2" },
+        { "int a = 5", "=", "int a|5#2" },
+      }
+      for _, c in ipairs(cases) do
+        T.eq(pieces(split(c[1], c[2])), c[3], "split of '" .. c[1] .. "'")
+      end
+      T.eq(concat({ "a", "b", "c" }, 1, 3), "a b c")
+      T.eq(concat({ "a", "b", "c" }, 3, 2), "")
+    end },
+  { "output_rule_spacing_and_line_breaks", function ()
+      local cases = {
+        { { { "static int", "f", "(lua_State* ombix_S)" } }, "static int f(lua_State* ombix_S)\n" },
+        { { { "{" } }, "{\n" },
+        { { { "f(" }, { "int" } }, "f(int" },
+        { { { " ombix_usertype(ombix_S,\"", "T", "\");" } }, " ombix_usertype(ombix_S,\"T\");\n" },
+        { { { "a" }, { "b" } }, "a b" },
+        { { { "a\n" }, { "b" } }, "a\n b" },
+        { { { "x;" }, { "b" } }, "x;\nb" },
+        { { { "a", "" }, { "b" } }, "a b" },
+        { { { "a", "" } }, "a" },
+        { { { "n = ", 1, ";" } }, "n = 1;\n" },
+        { { { "~X" }, { "y" } }, "~X y" },
+        { { { "(" }, { "_x" }, { "," }, { "~y" } }, "(_x,~y" },
+      }
+      for _, c in ipairs(cases) do
+        local text = captured(function ()
+          for _, call in ipairs(c[1]) do output(unpack(call)) end
+        end)
+        T.eq(text, c[2])
+      end
+    end },
+  { "concatparam_shares_the_output_state", function ()
+      _cont = nil
+      T.eq(concatparam("", " ", "", "int", ""), "  int")
+      T.eq(_cont, "t")
+      T.eq(concatparam("x", ";"), "x;\n")
+      assert(_cont == nil)
+      local text = captured(function ()
+        output("a")
+        local s = concatparam("", "b")
+        output(s)
+      end)
+      T.eq(text, "a b")
+    end },
+  { "renaming_first_matching_rule_wins", function ()
+      _renaming = {}
+      appendrenaming("^old_(.*) @ %1")
+      appendrenaming("^old@new")
+      T.eq(applyrenaming("old_x"), "x")
+      T.eq(applyrenaming("old"), "new")
+      assert(applyrenaming("other") == nil)
+      local ok, msg = pcall(appendrenaming, "no separator")
+      assert(not ok and T.has(msg, "#Invalid renaming syntax; it should be of the form: pattern@pattern"))
+      _renaming = {}
+    end },
+  { "isbasic_kinds_and_cast_types", function ()
+      fresh()
+      local k, c = isbasic("const char")
+      assert(k == "number" and c == "lua_Number")
+      k, c = isbasic("void")
+      assert(k == "" and c == nil)
+      assert(isbasic("SomeClass") == nil)
+      k, c = isbasic("_cstring")
+      assert(k == "string" and c == "const char*")
+      pop()
+    end },
+  { "typedef_chains_resolve_to_the_basic_type", function ()
+      local p = fresh()
+      appendtypedef(setmetatable({ utype = "UINT", type = "int", mod = "unsigned" }, classTypedef))
+      appendtypedef(setmetatable({ utype = "Count", type = "UINT", mod = "" }, classTypedef))
+      local m, t = applytypedef("UINT")
+      T.eq(m, " unsigned")
+      T.eq(t, "int")
+      assert(isbasic("Count") == "number")
+      T.eq(findtype("Count"), "Count")
+      T.eq(findtype("int"), "int")
+      assert(findtype("Unknown") == nil)
+      -- a typedef that names itself ends the chain instead of recursing
+      appendtypedef(setmetatable({ utype = "Self", type = "Self", mod = "struct" }, classTypedef))
+      local _, st = applytypedef("Self")
+      T.eq(st, "Self")
+      pop()
+    end },
+  { "regtype_registers_a_class_once", function ()
+      local p = fresh()
+      _usertype = {}
+      local a = regtype("Vec")
+      local b = regtype("Vec")
+      T.eq(a, "Vec")
+      T.eq(b, "Vec")
+      T.eq(_usertype.Vec, "Vec")
+      T.eq(typevar("Handle"), "Handle")
+      T.eq(_usertype.Handle, "Handle")
+      T.eq(typevar("void"), "void")
+      pop()
+      _usertype = {}
+    end },
+  { "scope_stack_and_namespace_prefixes", function ()
+      local p = fresh()
+      local ns = _Container { name = "A" }
+      setmetatable(ns, { __index = classContainer })
+      ns.classtype = "namespace"
+      append(ns)
+      push(ns)
+      local cl = _Container { name = "B" }
+      setmetatable(cl, { __index = classContainer })
+      cl.classtype = "class"
+      append(cl)
+      push(cl)
+      T.eq(getnamespace(classContainer.curr), "A::B::")
+      T.eq(getonlynamespace(), "")
+      pop()
+      T.eq(getonlynamespace(), "A::")
+      local f = setmetatable({ name = "f" }, classFeature)
+      f:buildnames()
+      T.eq(f.name, "A::f")
+      T.eq(f.lname, "f")
+      pop()
+      assert(classContainer.curr == p)
+      pop()
+      assert(classContainer.curr == nil)
+    end },
+  { "buildnames_lua_name_sources", function ()
+      fresh()
+      _renaming = {}
+      appendrenaming("^gl(.*)@%1")
+      local cases = {
+        { "x@y", "x", "y" },
+        { "glVertex", "glVertex", "Vertex" },
+        { "a[10]", "a[10]", "a" },
+      }
+      for _, c in ipairs(cases) do
+        local f = setmetatable({ name = c[1] }, classFeature)
+        f:buildnames()
+        T.eq(f.name, c[2])
+        T.eq(f.lname, c[3])
+      end
+      _renaming = {}
+      pop()
+    end },
+  { "cfuncname_joins_the_container_chain", function ()
+      local p = fresh("pkg")
+      local f = setmetatable({ name = "f", lname = "f" }, classFeature)
+      append(f)
+      T.eq(f:cfuncname("ombix"), "ombix_pkg_f")
+      local op = setmetatable({ name = "operator_add", lname = ".add" }, classFeature)
+      append(op)
+      T.eq(op:cfuncname("ombix"), "ombix_pkg_operator_add")
+      pop()
+    end },
+  { "overload_numbers_per_container_and_name", function ()
+      local p = fresh()
+      T.eq(p:overload("f"), "00")
+      T.eq(p:overload("f"), "01")
+      T.eq(p:overload("g"), "00")
+      local inner = _Container { name = "C" }
+      T.eq(inner:overload("f"), "00")
+      for i = 2, 99 do p:overload("f") end
+      local ok, msg = pcall(p.overload, p, "f")
+      assert(not ok and T.has(msg, "#too many overloads of 'f'"), msg)
+      pop()
+    end },
+  { "hasvar_reports_variables", function ()
+      local p = fresh()
+      append(setmetatable({}, classFeature))
+      T.eq(p:hasvar(), 0)
+      append(setmetatable({ isvariable = function () return true end }, classFeature))
+      T.eq(p:hasvar(), 1)
+      pop()
+    end },
+}
