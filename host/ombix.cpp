@@ -93,5 +93,6 @@ int main (int argc, char* argv[])
   lua_settop(L, 0);
 
   ombix_ombix_open(L);
+  lua_close(L);
   return 0;
 }

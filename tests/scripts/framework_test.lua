@@ -29,7 +29,34 @@ local function pieces (l)
   return table.concat(t, "|") .. "#" .. l.n
 end
 
+-- Captures what the reporters write on standard error while f runs.
+local function stderr_of (f)
+  local path = os.tmpname()
+  local saved = _STDERR
+  _STDERR = assert(io.open(path, "w"))
+  f()
+  _STDERR:close()
+  _STDERR = saved
+  local text = T.readall(path)
+  os.remove(path)
+  return text
+end
+
 T.cases {
+  { "user_error_shows_first_line_of_the_statement", function ()
+      _curr_code = "  \n_cstring f (_userdata p, _lstate L);\nint g;\nint h;\n"
+      local before = _OUTPUT
+      T.eq(stderr_of(function () ombix_error("#invalid thing", "x:1: ") end),
+           "\n** ombix: invalid thing.\n\nCode being processed:\nchar* f (void* p, lua_State* L);\n\n")
+      assert(_OUTPUT == before)
+      _curr_code = "no line break"
+      T.eq(stderr_of(function () ombix_error("#e") end), "\n** ombix: e.\n\nCode being processed:\nno line break\n")
+      _curr_code = nil
+      T.eq(stderr_of(function () ombix_error("#e") end), "\n** ombix: e.\n\n")
+    end },
+  { "warning_frame", function ()
+      T.eq(stderr_of(function () warning("careful") end), "\n** ombix warning: careful.\n\n")
+    end },
   { "compat_trigonometry_in_degrees", function ()
       assert(math.abs(sin(90) - 1) < 1e-12)
       assert(math.abs(deg(PI) - 180) < 1e-12)
