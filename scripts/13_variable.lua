@@ -37,20 +37,13 @@ function classVariable:valuekind ()
   return isbasic(self.type)
 end
 
--- Accessors of members of a class declared directly in a namespace are named
--- after the class's full type ("::" spelt "_"), which keeps them unique.
+-- The prefix ends with the class name for a member of a class; a class
+-- declared directly in a namespace is named by its full type ("::" spelt "_"),
+-- which keeps the accessor names unique across namespaces.
 function classVariable:cfuncname (prefix)
-  local class = self:enclosingclass()
-  if class then
-    local cname = class.name
-    if class.parent and class.parent.classtype == "namespace" then
-      cname = gsub(class.type, "::", "_")
-    end
-    prefix = prefix .. "_" .. cname
-  end
   local scope = self:inmodule() or self:innamespace() or self:inclass()
   if scope then
-    prefix = prefix .. "_" .. gsub(scope, "::", "_")
+    prefix = prefix .. "_" .. scope
   end
   if strfind(" " .. self.mod .. " ", "%sunsigned%s") then
     prefix = prefix .. "_unsigned"
@@ -111,7 +104,11 @@ function classVariable:supcode ()
   end
   local prefix = ""
   if class then
+    local owner = self:enclosingclass()
     prefix = "_" .. class
+    if owner.parent and owner.parent.classtype == "namespace" then
+      prefix = "_" .. gsub(owner.type, "::", "_")
+    end
   end
 
   -- get function

@@ -67,7 +67,7 @@ function Operator (d, k, a, c)
   local args = { n = l.n }
   local i = 1
   while i <= l.n do
-    args[i] = Declaration(l[i], "var")
+    args[i] = Declaration(l[i], "var", true)
     i = i + 1
   end
   local ref = false
@@ -75,7 +75,7 @@ function Operator (d, k, a, c)
     ref = strfind(d, "&") ~= nil
     d = gsub(d, "&", "")
   elseif k == "&[]" then
-    local value = Declaration(d, "var")
+    local value = Declaration(d, "var", true)
     value.name = "ombix_value"
     args.n = args.n + 1
     args[args.n] = value
