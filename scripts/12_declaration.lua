@@ -1,0 +1,446 @@
+-- classDeclaration: one declarator (parameter, return part, variable or array), its
+-- normalisation and type pass, and the marshalling text it writes inside a wrapper.
+
+classDeclaration = {
+  mod = "",
+  type = "",
+  ptr = "",
+  name = "",
+  dim = "",
+  ret = "",
+  def = "",
+}
+classDeclaration.__index = classDeclaration
+setmetatable(classDeclaration, classFeature)
+
+-- One counter for the whole run: parameters, variables and arrays share it.
+_varnumber = 0
+
+function create_varname ()
+  _varnumber = _varnumber + 1
+  return "ombix_var_" .. _varnumber
+end
+
+-- Type and modifiers from a text: the last word is the type, the others the modifiers.
+local function typeandmod (t, s)
+  local w = split(s, "%s%s*")
+  t.type = w[w.n]
+  t.mod = concat(w, 1, w.n - 1)
+  return t
+end
+
+-- The kind's name in conversions and pushes (a function travels as a value) and the
+-- C type its values are cast to.
+local function convkind (kind)
+  if kind == "function" then
+    return "value"
+  end
+  return kind
+end
+
+local function casttype (kind, ctype)
+  if kind == "function" then
+    return "int"
+  end
+  return ctype
+end
+
+-- A name without the namespace prefix of the current container.
+local function unqualified (name)
+  local prefix = getonlynamespace()
+  if prefix ~= "" and strsub(name, 1, strlen(prefix)) == prefix then
+    return strsub(name, strlen(prefix) + 1)
+  end
+  return name
+end
+
+-- param is true for function parameters: their names are locals of the wrapper and
+-- never get the namespace prefix that variables and arrays get.
+function Declaration (s, kind, param)
+  s = gsub(s, "%s*=%s*", "=")
+  if kind == "var" and (s == "" or s == "void") then
+    return _Declaration({ type = "void", kind = kind }, param)
+  end
+
+  local function finish (t)
+    t.kind = kind
+    t = _Declaration(t, param)
+    -- the wrapper would push the address as a number: refuse int* f()
+    if kind == "func" and t.ret == "*" then
+      error("#invalid function return type: " .. s ..
+            " (a pointer to a basic type cannot be returned)")
+    end
+    return t
+  end
+
+  -- pointer to reference, then pointer to pointer
+  local t = split(s, "%*%s*&")
+  if t.n == 2 then
+    if kind == "func" then
+      error("#invalid function return type: " .. s)
+    end
+    return finish(typeandmod({ name = t[2], ptr = "*", ret = "&" }, t[1]))
+  end
+  t = split(s, "%*%s*%*")
+  if t.n == 2 then
+    if kind == "func" then
+      error("#invalid function return type: " .. s)
+    end
+    return finish(typeandmod({ name = t[2], ptr = "*", ret = "*" }, t[1]))
+  end
+
+  -- reference
+  t = split(s, "&")
+  if t.n == 2 then
+    return finish(typeandmod({ name = t[2], ptr = "&" }, t[1]))
+  end
+
+  -- pointer; a star inside a dimension (a[n*2]) is a product, not a pointer
+  local masked = gsub(s, "(%b[])", function (c) return (gsub(c, "%*", "\1")) end)
+  t = split(masked, "%*")
+  if t.n == 2 then
+    return finish(typeandmod({ name = (gsub(t[2], "\1", "*")), ptr = "*" }, t[1]))
+  end
+
+  -- no pointer or reference mark
+  local w = split(s, "%s%s*")
+  local d = {}
+  if kind == "var" then
+    local last = w.n
+    if not findtype(w[last]) then
+      d.name = w[last]
+      last = last - 1
+    end
+    d.type = w[last] or ""
+    d.mod = concat(w, 1, last - 1)
+  else
+    d.name = w[w.n]
+    if w.n > 1 then
+      d.type = w[w.n - 1]
+      d.mod = concat(w, 1, w.n - 2)
+    end
+  end
+  return finish(d)
+end
+
+function _Declaration (t, param)
+  setmetatable(t, classDeclaration)
+  t:buildnames()
+  if param then
+    t.name = unqualified(t.name)
+  end
+  t:checkname(param)
+  t:checktype()
+  if param and t.dim ~= "" then
+    -- the runtime has no element check or conversion for these kinds
+    local kind = isbasic(t.type)
+    if kind == "function" or kind == "state" then
+      error("#invalid parameter: arrays of lua_Function or lua_State* are not supported")
+    end
+  end
+  return t
+end
+
+function classDeclaration:checkname (param)
+  -- detached dimension (int a [10]): give it the name it has when written together
+  local bare = unqualified(self.name)
+  if strsub(bare, 1, 1) == "[" and not findtype(self.type) then
+    self.name = self.type .. bare
+    local w = split(self.mod, "%s%s*")
+    self.type = w[w.n]
+    self.mod = concat(w, 1, w.n - 1)
+    self:buildnames()
+    if param then
+      self.name = unqualified(self.name)
+    end
+  end
+
+  local t = split(self.name, "=")
+  if t.n == 2 then
+    self.name = t[1]
+    self.def = t[2]
+  end
+
+  local b, _, dim = strfind(self.name, "%[(.-)%]")
+  if b then
+    self.dim = dim
+    self.name = strsub(self.name, 1, b - 1)
+  end
+
+  if self.type ~= "" and self.type ~= "void" and self.name == "" then
+    self.name = create_varname()
+  elseif self.kind == "var" then
+    if self.type == "" and self.name ~= "" then
+      self.type = self.name
+      self.name = create_varname()
+    elseif findtype(self.name) then
+      if self.type == "" then
+        self.type = self.name
+      else
+        self.type = self.type .. " " .. self.name
+      end
+      self.name = create_varname()
+    end
+  end
+end
+
+function classDeclaration:checktype ()
+  -- a basic value by pointer or reference is read as a value and handed back
+  if isbasic(self.type) and self.ptr ~= "" then
+    self.ret = self.ptr
+    self.ptr = ""
+  end
+  if self.dim ~= "" and self.ret ~= "" then
+    error("#invalid parameter: cannot return an array of values")
+  end
+  if self.type == "_userdata" then
+    self.type = "void*"
+  elseif self.type == "_cstring" then
+    self.type = "char*"
+  elseif self.type == "_lstate" then
+    self.type = "lua_State*"
+  end
+end
+
+function classDeclaration:decltype ()
+  self.type = typevar(self.type)
+  if strfind(self.mod, "const") then
+    self.type = "const " .. self.type
+    self.mod = gsub(self.mod, "const%s*", "")
+  end
+end
+
+-- The collector name of a type: objects of it are deleted by this function in C++.
+local function collector (type)
+  return "ombix_collect_" .. gsub(type, "::", "_")
+end
+
+function classDeclaration:requirecollection (t)
+  if self.dim ~= "" and not isbasic(self.type) and self.ptr == "" then
+    local type = gsub(self.type, "%s*const%s*", "")
+    t[type] = collector(type)
+    return true
+  end
+  return false
+end
+
+-- Marshalling: each operation writes (or returns) the text of one wrapper step.
+
+local function absent (self)
+  if self.def ~= "" then
+    return 1
+  end
+  return 0
+end
+
+local function default (self)
+  if self.def ~= "" then
+    return self.def
+  end
+  return 0
+end
+
+-- A dimension that is not a number is only known at run time: the array goes on the heap.
+local function vardim (self)
+  return self.dim ~= "" and not tonumber(self.dim)
+end
+
+function classDeclaration:outchecktype (narg, var)
+  local flag = absent(self)
+  if self.dim ~= "" then
+    if var and self.type == "char" then
+      return "ombix_isstring(ombix_S," .. narg .. "," .. flag .. ",&ombix_err)"
+    end
+    return "ombix_istable(ombix_S," .. narg .. ",0,&ombix_err)"
+  end
+  local kind = isbasic(self.type)
+  if kind then
+    return "ombix_is" .. kind .. "(ombix_S," .. narg .. "," .. flag .. ",&ombix_err)"
+  end
+  return "ombix_isusertype(ombix_S," .. narg .. ",\"" .. self.type .. "\"," .. flag .. ",&ombix_err)"
+end
+
+function classDeclaration:builddeclaration (narg, cplusplus)
+  local kind = isbasic(self.type)
+  local ctype = self.type
+  if self.dim ~= "" then
+    ctype = gsub(ctype, "const%s*", "")
+  end
+  if ctype == "lua_Object" or ctype == "lua_Function" then
+    ctype = "int"
+  end
+  local star = ""
+  if self.ptr ~= "" then
+    star = "*"
+  end
+  local line = concatparam("", " ", self.mod, ctype, star)
+  if vardim(self) then
+    line = concatparam(line, "*")
+  end
+  line = concatparam(line, self.name)
+
+  if self.dim ~= "" then
+    local etype = gsub(self.type, "const%s*", "")
+    if not vardim(self) then
+      line = concatparam(line, "[", self.dim, "];")
+    elseif cplusplus then
+      line = concatparam(line, " = new", etype, star, "[" .. self.dim .. "];")
+    else
+      line = concatparam(line, " = (", etype, star, "*)", "malloc((", self.dim,
+                         ")*sizeof(", etype, star, "));")
+    end
+    return line
+  end
+
+  line = concatparam(line, " = ")
+  if kind == "state" then
+    return concatparam(line, "ombix_S;")
+  end
+  if not kind and self.ptr == "" then
+    line = concatparam(line, "*")
+  end
+  local cast = self.type
+  if kind == "value" or kind == "function" then
+    cast = "int"
+  end
+  line = concatparam(line, "((", self.mod, cast)
+  if not kind then
+    line = concatparam(line, "*")
+  end
+  line = concatparam(line, ") ")
+  if isenum(self.type) then
+    line = concatparam(line, "(int) ")
+  end
+  if kind then
+    return concatparam(line, "ombix_to" .. convkind(kind), "(ombix_S,", narg, ",", default(self), "));")
+  end
+  return concatparam(line, "ombix_tousertype(ombix_S,", narg, ",", default(self), "));")
+end
+
+function classDeclaration:declare (narg)
+  if vardim(self) then
+    output("#ifdef __cplusplus\n")
+    output(self:builddeclaration(narg, true))
+    output("#else\n")
+    output(self:builddeclaration(narg, false))
+    output("#endif\n")
+  else
+    output(self:builddeclaration(narg, false))
+  end
+end
+
+function classDeclaration:getarray (narg)
+  if self.dim == "" then
+    return
+  end
+  local kind = isbasic(self.type)
+  local etype = gsub(self.type, "const ", "")
+  local flag = absent(self)
+  output(" {")
+  output("#ifndef OMBIX_RELEASE\n")
+  if kind then
+    output(" if (!ombix_is" .. convkind(kind) .. "array(ombix_S,", narg, ",", self.dim, ",", flag,
+           ",&ombix_err))")
+  else
+    output(" if (!ombix_isusertypearray(ombix_S,", narg, ",\"", etype, "\",", self.dim, ",", flag,
+           ",&ombix_err))")
+  end
+  output(" goto ombix_lerror;")
+  output(" else\n")
+  output("#endif\n")
+  output(" {")
+  output(" int i;")
+  output(" for(i=0; i<" .. self.dim .. ";i++)")
+  output(" ", self.name .. "[i] = ")
+  if not kind and self.ptr == "" then
+    output("*")
+  end
+  output("((", etype)
+  if not kind then
+    output("*")
+  end
+  output(") ")
+  if kind then
+    output("ombix_tofield" .. convkind(kind) .. "(ombix_S,", narg, ",i+1,", default(self), "));")
+  else
+    output("ombix_tofieldusertype(ombix_S,", narg, ",i+1,", default(self), "));")
+  end
+  output(" }")
+  output(" }")
+end
+
+function classDeclaration:setarray (narg)
+  if self.dim == "" or strfind(self.type, "const") then
+    return
+  end
+  local kind, ctype = isbasic(self.type)
+  local etype = gsub(self.type, "const ", "")
+  output(" {")
+  output(" int i;")
+  output(" for(i=0; i<" .. self.dim .. ";i++)")
+  if kind then
+    output(" ombix_pushfield" .. convkind(kind) .. "(ombix_S,", narg, ",i+1,(", casttype(kind, ctype), ")",
+           self.name, "[i]);")
+  elseif self.ptr == "" then
+    output(" {")
+    output("#ifdef __cplusplus\n")
+    output(" void* ombix_obj = new", etype, "(", self.name, "[i]);")
+    output(" ombix_pushfieldusertype(ombix_S,", narg, ",i+1,ombix_clone(ombix_S,ombix_obj," ..
+           (_collect[etype] or "NULL") .. "),\"", etype, "\");")
+    output("#else\n")
+    output(" void* ombix_obj = ombix_copy(ombix_S,(void*)&", self.name, "[i],sizeof(", etype, "));")
+    output(" ombix_pushfieldusertype(ombix_S,", narg, ",i+1,ombix_clone(ombix_S,ombix_obj,NULL),\"",
+           etype, "\");")
+    output("#endif\n")
+    output(" }")
+  else
+    output(" ombix_pushfieldusertype(ombix_S,", narg, ",i+1,(void*)", self.name, "[i],\"", etype, "\");")
+  end
+  output(" }")
+end
+
+function classDeclaration:freearray ()
+  if not vardim(self) then
+    return
+  end
+  output("#ifdef __cplusplus\n")
+  output(" delete []", self.name, ";")
+  output("#else\n")
+  output(" free(", self.name, ");")
+  output("#endif\n")
+end
+
+function classDeclaration:passpar ()
+  if self.ptr == "&" then
+    output("*" .. self.name)
+  elseif self.ret == "*" then
+    output("&" .. self.name)
+  else
+    output(self.name)
+  end
+end
+
+function classDeclaration:retvalue ()
+  if self.ret == "" then
+    return 0
+  end
+  local kind, ctype = isbasic(self.type)
+  if kind then
+    output(" ombix_push" .. convkind(kind) .. "(ombix_S,(", casttype(kind, ctype), ")" .. self.name .. ");")
+  else
+    output(" ombix_pushusertype(ombix_S,(void*)" .. self.name .. ",\"", self.type, "\");")
+  end
+  return 1
+end
+
+function classDeclaration:print (ident, close)
+  print(ident .. "Declaration{")
+  print(ident .. " mod = '" .. self.mod .. "',")
+  print(ident .. " type = '" .. self.type .. "',")
+  print(ident .. " ptr = '" .. self.ptr .. "',")
+  print(ident .. " name = '" .. self.name .. "',")
+  print(ident .. " dim = '" .. self.dim .. "',")
+  print(ident .. " def = '" .. self.def .. "',")
+  print(ident .. " ret = '" .. self.ret .. "',")
+  print(ident .. "}" .. close)
+end
