@@ -29,6 +29,8 @@ extern "C" {
 
 #define ombix_compat_newmetatable(L,name)	luaL_newmetatable(L, name)
 #define ombix_compat_pushglobals(L)	lua_pushvalue(L, LUA_GLOBALSINDEX)
+/* 5.0 cannot tell a userdata's size: every block is taken to hold a pointer */
+#define ombix_compat_udatalen(L,i)	sizeof(void*)
 
 #elif LUA_VERSION_NUM == 501
 
@@ -103,6 +105,7 @@ OMBIX_COMPAT_INLINE int ombix_compat_newmetatable (lua_State* L, const char* nam
 }
 
 #define ombix_compat_pushglobals(L)	lua_pushvalue(L, LUA_GLOBALSINDEX)
+#define ombix_compat_udatalen(L,i)	lua_objlen(L, i)
 
 #else
 #error "ombix: unsupported Lua version"

@@ -147,7 +147,7 @@ static int class_index_event (lua_State* L)
           /* an array member: one proxy per object, kept in its peer table */
           lua_newtable(L);
           lua_pushliteral(L, ".self");
-          lua_pushlightuserdata(L, *(void**)lua_touserdata(L, 1));
+          lua_pushlightuserdata(L, ombix_tousertype(L, 1, NULL));
           lua_rawset(L, -3);
           lua_pushvalue(L, -2);
           lua_setmetatable(L, -2);
@@ -239,10 +239,7 @@ static int class_eq_event (lua_State* L) { return do_operator(L, ".eq"); }
 
 static int class_gc_event (lua_State* L)
 {
-  void* value = lua_touserdata(L, 1);
-  if (value == NULL || lua_type(L, 1) != LUA_TUSERDATA)
-    return 0;
-  value = *(void**)value;
+  void* value = ombix_tousertype(L, 1, NULL);
   if (value == NULL)          /* unbound: nothing to release */
     return 0;
   lua_pushliteral(L, "ombix_gc");

@@ -280,7 +280,7 @@ void ombix_unbind (lua_State* L, int lo)
 {
   void** block;
   void* value;
-  if (lua_type(L, lo) != LUA_TUSERDATA)
+  if (lua_type(L, lo) != LUA_TUSERDATA || ombix_compat_udatalen(L, lo) < sizeof(void*))
     return;
   if (lo < 0 && lo > LUA_REGISTRYINDEX)
     lo = lua_gettop(L) + lo + 1;

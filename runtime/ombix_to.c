@@ -7,10 +7,11 @@
 
 #define absindex(L,lo)	((lo) < 0 && (lo) > LUA_REGISTRYINDEX ? lua_gettop(L) + (lo) + 1 : (lo))
 
-/* the pointer held in a box's block; NULL for anything but a full userdata */
+/* the pointer held in a box's block; NULL for anything but a full userdata
+   (and for one too small to hold a pointer, which no box is) */
 static void* boxvalue (lua_State* L, int lo)
 {
-  if (lua_type(L, lo) != LUA_TUSERDATA)
+  if (lua_type(L, lo) != LUA_TUSERDATA || ombix_compat_udatalen(L, lo) < sizeof(void*))
     return NULL;
   return *(void**)lua_touserdata(L, lo);
 }

@@ -1,0 +1,498 @@
+// Member lookup and assignment, numeric indexing, operators, peers and collection.
+#include <string>
+
+#include "lua_fixture.h"
+
+namespace {
+
+struct Base {
+  double x;
+  int arr[3];
+};
+struct Derived {
+  Base base;  // shares the object's address
+  double y;
+};
+
+// "n:type1,type2,..." for the arguments a function was called with
+void pushargs(lua_State* L) {
+  int n = lua_gettop(L);
+  luaL_Buffer b;
+  luaL_buffinit(L, &b);
+  lua_pushfstring(L, "%d:", n);
+  luaL_addvalue(&b);
+  for (int i = 1; i <= n; i++) {
+    if (i > 1) luaL_addchar(&b, ',');
+    const char* name = ombix_typename(L, i);
+    lua_pop(L, 1);
+    luaL_addstring(&b, name);
+  }
+  luaL_pushresult(&b);
+}
+
+int probe_get(lua_State* L) {
+  pushargs(L);
+  return 1;
+}
+
+// records its arguments and the value in the global "log"
+int probe_set(lua_State* L) {
+  pushargs(L);
+  lua_pushliteral(L, "=");
+  lua_pushvalue(L, 2);
+  lua_concat(L, 3);
+  lua_setfield(L, LUA_GLOBALSINDEX, "log");
+  return 0;
+}
+
+int get_x(lua_State* L) {
+  Base* self = static_cast<Base*>(ombix_tousertype(L, 1, nullptr));
+  lua_pushnumber(L, self->x);
+  return 1;
+}
+
+int set_x(lua_State* L) {
+  Base* self = static_cast<Base*>(ombix_tousertype(L, 1, nullptr));
+  self->x = lua_tonumber(L, 2);
+  return 0;
+}
+
+int get_ro(lua_State* L) {
+  lua_pushnumber(L, 99);
+  return 1;
+}
+
+Base* proxyself(lua_State* L) {
+  lua_pushliteral(L, ".self");
+  lua_rawget(L, 1);
+  Base* self = static_cast<Base*>(lua_touserdata(L, -1));
+  lua_pop(L, 1);
+  return self;
+}
+
+int get_arr(lua_State* L) {
+  lua_pushnumber(L, proxyself(L)->arr[static_cast<int>(lua_tonumber(L, 2)) - 1]);
+  return 1;
+}
+
+int set_arr(lua_State* L) {
+  proxyself(L)->arr[static_cast<int>(lua_tonumber(L, 2)) - 1] = static_cast<int>(lua_tonumber(L, 3));
+  return 0;
+}
+
+int name_base(lua_State* L) {
+  lua_pushliteral(L, "Base.name");
+  return 1;
+}
+
+int name_derived(lua_State* L) {
+  lua_pushliteral(L, "Derived.dname");
+  return 1;
+}
+
+// "geti <type of key> <key>"
+int geti(lua_State* L) {
+  const char* type = luaL_typename(L, 2);  // before lua_tostring converts the key
+  lua_pushfstring(L, "geti %s %s", type, lua_tostring(L, 2));
+  return 1;
+}
+
+int seti(lua_State* L) {
+  const char* type = luaL_typename(L, 2);
+  lua_pushfstring(L, "seti %s %s=%s", type, lua_tostring(L, 2), lua_tostring(L, 3));
+  lua_setfield(L, LUA_GLOBALSINDEX, "log");
+  return 0;
+}
+
+template <const char* Tag>
+int op(lua_State* L) {
+  lua_pushfstring(L, "%s %s %s", Tag, ombix_typename(L, 1), luaL_typename(L, 2));
+  lua_remove(L, -2);
+  return 1;
+}
+constexpr char kBaseAdd[] = "Base.add";
+constexpr char kDerivedAdd[] = "Derived.add";
+
+int lt(lua_State* L) {
+  Base* a = static_cast<Base*>(ombix_tousertype(L, 1, nullptr));
+  Base* b = static_cast<Base*>(ombix_tousertype(L, 2, nullptr));
+  lua_pushboolean(L, a->x < b->x);
+  return 1;
+}
+
+int eq(lua_State* L) {
+  Base* a = static_cast<Base*>(ombix_tousertype(L, 1, nullptr));
+  Base* b = static_cast<Base*>(ombix_tousertype(L, 2, nullptr));
+  lua_pushboolean(L, a->x == b->x);
+  return 1;
+}
+
+// module array elements live in the global table "store"
+int get_elem(lua_State* L) {
+  lua_getfield(L, LUA_GLOBALSINDEX, "store");
+  lua_pushvalue(L, 2);
+  lua_gettable(L, -2);
+  return 1;
+}
+
+int set_elem(lua_State* L) {
+  lua_getfield(L, LUA_GLOBALSINDEX, "store");
+  lua_pushvalue(L, 2);
+  lua_pushvalue(L, 3);
+  lua_settable(L, -3);
+  return 0;
+}
+
+class Events : public LuaTest {
+ protected:
+  Base b1{1, {10, 20, 30}}, b2{2, {40, 50, 60}};
+  Derived d1{{3, {7, 8, 9}}, 4};
+  Base cb{5, {0, 0, 0}};
+
+  void SetUp() override {
+    LuaTest::SetUp();
+    types({"Base", "Derived", "Other"});
+    ombix_module(L, nullptr, 0);
+    ombix_beginmodule(L, nullptr);
+    ombix_cclass(L, "Base", "Base", "", nullptr);
+    ombix_beginmodule(L, "Base");
+    ombix_function(L, "name", name_base);
+    ombix_variable(L, "x", get_x, set_x);
+    ombix_variable(L, "ro", get_ro, nullptr);
+    ombix_variable(L, "probe", probe_get, probe_set);
+    ombix_array(L, "arr", get_arr, set_arr);
+    ombix_function(L, ".geti", geti);
+    ombix_function(L, ".seti", seti);
+    ombix_function(L, ".add", op<kBaseAdd>);
+    ombix_function(L, ".lt", lt);
+    ombix_function(L, ".le", lt);
+    ombix_function(L, ".eq", eq);
+    ombix_constant(L, "K", 42);
+    ombix_endmodule(L);
+    ombix_cclass(L, "Derived", "Derived", "Base", nullptr);
+    ombix_beginmodule(L, "Derived");
+    ombix_function(L, "dname", name_derived);
+    ombix_function(L, ".add", op<kDerivedAdd>);
+    ombix_endmodule(L);
+    ombix_cclass(L, "Other", "Other", "", nullptr);
+    ombix_module(L, "M", 1);
+    ombix_beginmodule(L, "M");
+    ombix_variable(L, "v", probe_get, probe_set);
+    ombix_variable(L, "ro", get_ro, nullptr);
+    ombix_array(L, "a", get_elem, set_elem);
+    ombix_function(L, "f", name_base);
+    ombix_endmodule(L);
+    ombix_endmodule(L);
+    bind("b1", &b1, "Base");
+    bind("b2", &b2, "Base");
+    bind("d1", &d1, "Derived");
+    bind("cb", &cb, "const Base");
+    ASSERT_EQ(run("store = {}"), "");
+  }
+
+  void expectAll(std::initializer_list<std::pair<const char*, const char*>> cases) {
+    for (const auto& c : cases) EXPECT_EQ(eval(c.first), c.second) << c.first;
+  }
+};
+
+TEST_F(Events, methods_constants_and_getters_are_found_along_the_chain) {
+  expectAll({
+      {"b1:name()", "Base.name"},
+      {"d1:name()", "Base.name"},
+      {"d1:dname()", "Derived.dname"},
+      {"b1.dname", "nil"},
+      {"b1.K", "42"},
+      {"d1.K", "42"},
+      {"b1.x", "1"},
+      {"d1.x", "3"},
+      {"d1.ro", "99"},
+      {"b1.probe", "2:Base,string"},
+      {"d1.probe", "2:Derived,string"},
+      {"b1.nothing", "nil"},
+      {"d1.nothing", "nil"},
+      {"cb:name()", "Base.name"},
+      {"cb.x", "5"},
+      {"cb + 1", "Base.add const Base number"},
+  });
+}
+
+TEST_F(Events, setters_are_called_with_object_and_value) {
+  ASSERT_EQ(run("b1.x = 11; d1.x = 13"), "");
+  EXPECT_EQ(b1.x, 11);
+  EXPECT_EQ(d1.base.x, 13);
+  ASSERT_EQ(run("d1.probe = 'v'"), "");
+  EXPECT_EQ(eval("log"), "2:Derived,string=v");
+  EXPECT_EQ(eval("rawget(Base, 'x')"), "nil");
+}
+
+TEST_F(Events, lua_fields_live_in_the_objects_peer_table) {
+  ASSERT_EQ(run("b1.tag = 'mine'"), "");
+  expectAll({
+      {"b1.tag", "mine"},
+      {"b2.tag", "nil"},
+      {"rawget(Base, 'tag')", "nil"},
+  });
+  pushregistry("ombix_peer");
+  push("b1");
+  lua_rawget(L, -2);
+  ASSERT_TRUE(lua_istable(L, -1));
+  lua_getfield(L, -1, "tag");
+  EXPECT_STREQ(lua_tostring(L, -1), "mine");
+}
+
+TEST_F(Events, peer_fields_hide_class_members_until_removed) {
+  ASSERT_EQ(run("b1.name = function() return 'own' end"), "");
+  expectAll({{"b1:name()", "own"}, {"b2:name()", "Base.name"}, {"Base.name == b2.name", "true"}});
+  ASSERT_EQ(run("b2.name = false"), "");
+  EXPECT_EQ(eval("b2.name"), "false");
+  ASSERT_EQ(run("b2.name = nil"), "");
+  EXPECT_EQ(eval("b2:name()"), "Base.name");
+}
+
+TEST_F(Events, assigning_a_read_only_variable_makes_a_peer_field) {
+  EXPECT_EQ(eval("b1.ro"), "99");
+  ASSERT_EQ(run("b1.ro = 5"), "");
+  expectAll({{"b1.ro", "5"}, {"b2.ro", "99"}});
+}
+
+TEST_F(Events, numeric_keys_go_to_the_index_functions_unchanged) {
+  expectAll({
+      {"d1[3]", "geti number 3"},
+      {"d1['3']", "geti string 3"},
+      {"d1[1.5]", "geti number 1.5"},
+      {"d1.x", "3"},
+  });
+  ASSERT_EQ(run("d1['7'] = 'seven'"), "");
+  EXPECT_EQ(eval("log"), "seti string 7=seven");
+  ASSERT_EQ(run("d1[2] = 'two'"), "");
+  EXPECT_EQ(eval("log"), "seti number 2=two");
+}
+
+TEST_F(Events, numeric_keys_without_index_functions_use_the_peer_table) {
+  Base o{0, {0, 0, 0}};
+  bind("o", &o, "Other");
+  expectAll({{"o[1]", "nil"}, {"o['1']", "nil"}});
+  ASSERT_EQ(run("o[1] = 'one'"), "");
+  expectAll({{"o[1]", "one"}, {"o['1']", "nil"}});
+}
+
+TEST_F(Events, member_arrays_get_one_proxy_per_object) {
+  expectAll({
+      {"b1.arr == b1.arr", "true"},
+      {"b1.arr == b2.arr", "false"},
+      {"b1.arr[2]", "20"},
+      {"b2.arr[2]", "50"},
+      {"d1.arr[3]", "9"},
+      {"getmetatable(b1.arr) == getmetatable(b2.arr)", "true"},
+  });
+  push("b1.arr");
+  lua_getfield(L, -1, ".self");
+  EXPECT_EQ(lua_type(L, -1), LUA_TLIGHTUSERDATA);
+  EXPECT_EQ(lua_touserdata(L, -1), &b1);
+  lua_settop(L, 0);
+  ASSERT_EQ(run("b2.arr[1] = 41"), "");
+  EXPECT_EQ(b2.arr[0], 41);
+}
+
+TEST_F(Events, operators_take_the_first_function_of_the_left_operands_chain) {
+  expectAll({
+      {"b1 + 2", "Base.add Base number"},
+      {"d1 + b1", "Derived.add Derived userdata"},
+      {"b1 < b2", "true"},
+      {"b2 <= b1", "false"},
+      {"b1 == b2", "false"},
+      {"b1 == b1", "true"},
+  });
+  b2.x = b1.x;
+  EXPECT_EQ(eval("b1 == b2"), "true");
+  struct Case {
+    const char* code;
+    const char* error;
+  };
+  const Case errors[] = {
+      {"return 2 + b1", "test:1: Attempt to perform operation on an invalid operand"},
+      {"return b1 - 1", "test:1: Attempt to perform operation on an invalid operand"},
+      {"return 'x' * b1", "test:1: Attempt to perform operation on an invalid operand"},
+      {"return b1 / d1", "test:1: Attempt to perform operation on an invalid operand"},
+  };
+  for (const Case& c : errors) EXPECT_EQ(run(c.code), c.error) << c.code;
+}
+
+TEST_F(Events, objects_with_different_metatables_do_not_compare) {
+  expectAll({{"b2 == cb", "false"}, {"b2 == d1", "false"}});
+  EXPECT_EQ(run("return b2 < cb"), "test:1: attempt to compare two userdata values");
+  EXPECT_EQ(run("return b2 <= d1"), "test:1: attempt to compare two userdata values");
+}
+
+TEST_F(Events, class_tables_show_only_their_own_members) {
+  expectAll({
+      {"Base.name ~= nil", "true"},
+      {"Derived.name", "nil"},
+      {"Derived.dname ~= nil", "true"},
+      {"Base.probe", "0:"},
+      {"Derived.probe", "nil"},
+      {"Derived.x", "nil"},
+      {"Base.nothing", "nil"},
+      {"Derived.nothing", "nil"},
+      {"type(Base.arr)", "table"},
+  });
+}
+
+TEST_F(Events, assigning_a_class_variable_through_the_class_table_calls_its_setter) {
+  ASSERT_EQ(run("Base.probe = 7"), "");
+  EXPECT_EQ(eval("log"), "2:class Base,number=7");
+  EXPECT_EQ(eval("rawget(Base, 'probe')"), "nil");
+}
+
+TEST_F(Events, new_fields_of_class_tables_are_stored_raw) {
+  for (const char* cls : {"Base", "Derived"}) {
+    std::string code = std::string(cls) + ".extra = 'e'";
+    ASSERT_EQ(run(code), "") << cls;
+    EXPECT_EQ(eval(std::string("rawget(") + cls + ", 'extra')"), "e") << cls;
+  }
+  EXPECT_EQ(eval("b1.extra"), "e");
+  EXPECT_EQ(eval("d1.extra"), "e") << "found in the derived class table";
+}
+
+TEST_F(Events, module_variables_use_getters_and_setters) {
+  expectAll({{"M.v", "0:"}, {"M.ro", "99"}, {"M.nothing", "nil"}, {"M.f()", "Base.name"}});
+  ASSERT_EQ(run("M.v = 'x'"), "");
+  EXPECT_EQ(eval("log"), "2:table,string=x");
+  EXPECT_EQ(eval("rawget(M, 'v')"), "nil");
+}
+
+TEST_F(Events, module_arrays_are_tables_with_accessors) {
+  ASSERT_EQ(run("M.a[2] = 'two'"), "");
+  expectAll({{"store[2]", "two"}, {"M.a[2]", "two"}, {"M.a == M.a", "true"}});
+}
+
+TEST_F(Events, read_only_module_variable_assignment_stores_raw_after_previous_newindex) {
+  ASSERT_EQ(run("P = {}; setmetatable(P, {__newindex = function(t, k, v) seen = k .. '=' .. v end})"),
+            "");
+  ombix_module(L, nullptr, 0);
+  ombix_beginmodule(L, nullptr);
+  ombix_module(L, "P", 1);
+  ombix_beginmodule(L, "P");
+  ombix_variable(L, "ro", get_ro, nullptr);
+  ombix_endmodule(L);
+  ombix_endmodule(L);
+  EXPECT_EQ(eval("P.ro"), "99");
+  ASSERT_EQ(run("P.ro = 3"), "");
+  expectAll({{"seen", "ro=3"}, {"rawget(P, 'ro')", "3"}, {"P.ro", "3"}});
+  ASSERT_EQ(run("M.ro = 4"), "") << "no previous metatable: stored raw";
+  EXPECT_EQ(eval("rawget(M, 'ro')"), "4");
+}
+
+TEST_F(Events, module_index_miss_is_nil_even_with_a_previous_index) {
+  ASSERT_EQ(run("Q = setmetatable({}, {__index = function() return 'prev' end})"), "");
+  ombix_module(L, nullptr, 0);
+  ombix_beginmodule(L, nullptr);
+  ombix_module(L, "Q", 1);
+  ombix_endmodule(L);
+  EXPECT_EQ(eval("Q.anything"), "nil");
+}
+
+TEST_F(Events, ismodulemetatable_recognises_module_events_only) {
+  struct Case {
+    const char* value;
+    int expected;
+  };
+  const Case cases[] = {{"M", 1}, {"_G", 0}, {"Base", 0}, {"b1", 0}, {"{}", 0}, {"1", 0}};
+  for (const Case& c : cases) {
+    lua_settop(L, 0);
+    push(c.value);
+    EXPECT_EQ(ombix_ismodulemetatable(L), c.expected) << c.value;
+    EXPECT_EQ(lua_gettop(L), 1);
+  }
+}
+
+TEST_F(LuaTest, event_installers_store_fresh_functions) {
+  const char* classkeys[] = {"__index", "__newindex", "__add", "__sub", "__mul",
+                             "__div",   "__lt",       "__le",  "__eq",  "__gc"};
+  lua_newtable(L);
+  ombix_classevents(L);
+  lua_newtable(L);
+  ombix_classevents(L);
+  ASSERT_EQ(lua_gettop(L), 2);
+  int count = 0;
+  lua_pushnil(L);
+  while (lua_next(L, 1)) {
+    count++;
+    lua_pop(L, 1);
+  }
+  EXPECT_EQ(count, 10);
+  for (const char* k : classkeys) {
+    lua_getfield(L, 1, k);
+    lua_getfield(L, 2, k);
+    EXPECT_TRUE(lua_iscfunction(L, -2)) << k;
+    EXPECT_FALSE(lua_rawequal(L, -1, -2)) << k << " must be a fresh function value";
+    lua_pop(L, 2);
+  }
+  lua_newtable(L);
+  ombix_moduleevents(L);
+  ASSERT_EQ(lua_gettop(L), 3);
+  lua_getfield(L, 3, "__index");
+  lua_getfield(L, 3, "__newindex");
+  EXPECT_TRUE(lua_iscfunction(L, -1));
+  EXPECT_TRUE(lua_iscfunction(L, -2));
+}
+
+struct Collected {
+  static int calls;
+  static void* last;
+  static int collect(lua_State* L) {
+    calls++;
+    last = ombix_tousertype(L, 1, nullptr);
+    return 0;
+  }
+  static int fail(lua_State* L) {
+    calls++;
+    return luaL_error(L, "collector failed");
+  }
+};
+int Collected::calls = 0;
+void* Collected::last = nullptr;
+
+TEST_F(Events, collection_releases_only_owned_objects_once) {
+  Collected::calls = 0;
+  Base owned{0, {0, 0, 0}}, notowned{0, {0, 0, 0}};
+  bind("o", ombix_clone(L, &owned, Collected::collect), "Base");
+  bind("n", &notowned, "Base");
+  ASSERT_EQ(run("o = nil; n = nil; collectgarbage(); collectgarbage()"), "");
+  EXPECT_EQ(Collected::calls, 1);
+  EXPECT_EQ(Collected::last, &owned);
+  pushregistry("ombix_gc");
+  lua_pushlightuserdata(L, &owned);
+  lua_rawget(L, -2);
+  EXPECT_TRUE(lua_isnil(L, -1)) << "the entry goes after the collector ran";
+  lua_settop(L, 0);
+  bind("o", &owned, "Base");
+  ASSERT_EQ(run("o = nil; collectgarbage()"), "");
+  EXPECT_EQ(Collected::calls, 1) << "a new box of the address is not owned again";
+}
+
+TEST_F(Events, failing_collector_keeps_its_entry) {
+  Collected::calls = 0;
+  Base owned{0, {0, 0, 0}};
+  ombix_clone(L, &owned, Collected::fail);
+  lua_pushcfunction(L, [](lua_State* S) -> int {
+    lua_getmetatable(S, 1);
+    lua_getfield(S, -1, "__gc");
+    lua_pushvalue(S, 1);
+    lua_call(S, 1, 0);
+    return 0;
+  });
+  ombix_pushusertype(L, &owned, "Base");
+  EXPECT_NE(lua_pcall(L, 1, 0, 0), 0);
+  EXPECT_EQ(Collected::calls, 1);
+  lua_settop(L, 0);
+  pushregistry("ombix_gc");
+  lua_pushlightuserdata(L, &owned);
+  lua_rawget(L, -2);
+  EXPECT_TRUE(lua_isfunction(L, -1));
+  lua_settop(L, 0);
+  ombix_pushusertype(L, &owned, "Base");
+  ombix_unbind(L, 1);  // so closing the state does not run the failing collector
+}
+
+}  // namespace

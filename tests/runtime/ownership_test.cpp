@@ -1,0 +1,372 @@
+// Opening the library, the Lua module "ombix", ownership and collection.
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include "lua_fixture.h"
+
+namespace {
+
+struct Thing {
+  int v;
+};
+
+// Collector of the class "Owned": frees the object and counts.
+struct Counter {
+  static int calls;
+  static int collect(lua_State* L) {
+    calls++;
+    std::free(ombix_tousertype(L, 1, nullptr));
+    return 0;
+  }
+};
+int Counter::calls = 0;
+
+Thing* newthing(int v) {
+  Thing t{v};
+  return static_cast<Thing*>(ombix_copy(nullptr, &t, sizeof t));
+}
+
+class Ownership : public LuaTest {
+ protected:
+  void SetUp() override {
+    LuaTest::SetUp();
+    Counter::calls = 0;
+    types({"Owned", "Plain", "Derived"});
+    cclass("Owned", "", Counter::collect);
+    cclass("Plain");
+    cclass("Derived", "Owned", Counter::collect);
+  }
+
+  // registry["ombix_gc"][p] as a C function (nullptr when none)
+  lua_CFunction releaser(void* p) {
+    pushregistry("ombix_gc");
+    lua_pushlightuserdata(L, p);
+    lua_rawget(L, -2);
+    lua_CFunction f = lua_tocfunction(L, -1);
+    lua_pop(L, 2);
+    return f;
+  }
+
+  lua_CFunction defaultcollector() {
+    int probe;
+    ombix_clone(L, &probe, nullptr);
+    lua_CFunction f = releaser(&probe);
+    pushregistry("ombix_gc");
+    lua_pushlightuserdata(L, &probe);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+    return f;
+  }
+
+  void collect() { ASSERT_EQ(run("collectgarbage(); collectgarbage()"), ""); }
+};
+
+TEST_F(LuaTest, opening_again_changes_nothing) {
+  const char* keys[] = {"ombix_super", "ombix_gc", "ombix_ubox", "ombix_peer", "ombix_commonclass"};
+  const void* before[5];
+  for (int i = 0; i < 5; i++) {
+    pushregistry(keys[i]);
+    before[i] = lua_topointer(L, -1);
+    ASSERT_NE(before[i], nullptr) << keys[i];
+    lua_pop(L, 1);
+  }
+  push("ombix");
+  const void* module = lua_topointer(L, -1);
+  lua_pushnumber(L, 7);
+  ombix_open(L);
+  ombix_open(L);
+  ASSERT_EQ(lua_gettop(L), 2);
+  for (int i = 0; i < 5; i++) {
+    pushregistry(keys[i]);
+    EXPECT_EQ(lua_topointer(L, -1), before[i]) << keys[i];
+    lua_pop(L, 1);
+  }
+  push("ombix");
+  EXPECT_EQ(lua_topointer(L, -1), module);
+}
+
+TEST(Opening, false_marker_counts_as_open) {
+  lua_State* L = luaL_newstate();
+  lua_pushliteral(L, "ombix_opened");
+  lua_pushboolean(L, 0);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+  ombix_open(L);
+  EXPECT_EQ(lua_gettop(L), 0);
+  lua_getfield(L, LUA_REGISTRYINDEX, "ombix_super");
+  EXPECT_TRUE(lua_isnil(L, -1));
+  lua_getfield(L, LUA_GLOBALSINDEX, "ombix");
+  EXPECT_TRUE(lua_isnil(L, -1));
+  lua_close(L);
+}
+
+TEST(Opening, module_reuses_a_global_table_and_replaces_other_values) {
+  struct Case {
+    const char* before;
+    bool same;
+  };
+  for (Case c : {Case{"{keep = 1}", true}, Case{"42", false}, Case{"'text'", false}}) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    std::string code = "ombix = " + std::string(c.before) + "; saved = ombix";
+    ASSERT_EQ(luaL_dostring(L, code.c_str()), 0);
+    ombix_open(L);
+    ASSERT_EQ(luaL_dostring(L, "return type(ombix.cast), rawequal(ombix, saved)"), 0);
+    EXPECT_STREQ(lua_tostring(L, -2), "function") << c.before;
+    EXPECT_EQ(lua_toboolean(L, -1), c.same) << c.before;
+    lua_close(L);
+  }
+}
+
+TEST_F(LuaTest, opened_state_holds_the_module_and_the_registry_tables) {
+  std::set<std::string> names;
+  push("ombix");
+  lua_pushnil(L);
+  while (lua_next(L, 1)) {
+    EXPECT_TRUE(lua_iscfunction(L, -1)) << lua_tostring(L, -2);
+    names.insert(lua_tostring(L, -2));
+    lua_pop(L, 1);
+  }
+  EXPECT_EQ(names, std::set<std::string>({"type", "takeownership", "releaseownership", "cast"}));
+  EXPECT_EQ(eval("getmetatable(ombix)"), "nil");
+  lua_settop(L, 0);
+
+  struct Weak {
+    const char* key;
+    const char* mode;
+  };
+  for (Weak w : {Weak{"ombix_ubox", "v"}, Weak{"ombix_peer", "k"}, Weak{"ombix_super", nullptr},
+                 Weak{"ombix_gc", nullptr}}) {
+    pushregistry(w.key);
+    ASSERT_TRUE(lua_istable(L, 1)) << w.key;
+    lua_pushliteral(L, "__mode");
+    lua_rawget(L, 1);
+    if (w.mode) {
+      EXPECT_STREQ(lua_tostring(L, -1), w.mode) << w.key;
+      ASSERT_TRUE(lua_getmetatable(L, 1)) << w.key;
+      EXPECT_TRUE(lua_rawequal(L, 1, -1)) << w.key << " is its own metatable";
+    } else {
+      EXPECT_TRUE(lua_isnil(L, -1)) << w.key;
+      EXPECT_FALSE(lua_getmetatable(L, 1)) << w.key;
+    }
+    lua_settop(L, 0);
+  }
+  pushregistry("ombix_opened");
+  EXPECT_EQ(lua_type(L, -1), LUA_TBOOLEAN);
+  EXPECT_TRUE(lua_toboolean(L, -1));
+  pushregistry("ombix_commonclass");
+  EXPECT_FALSE(lua_getmetatable(L, -1));
+  lua_pushvalue(L, -1);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  EXPECT_STREQ(lua_tostring(L, -1), "ombix_commonclass");
+  lua_getfield(L, -2, "__gc");
+  EXPECT_TRUE(lua_iscfunction(L, -1));
+}
+
+TEST_F(Ownership, taking_ownership_registers_the_class_collector_or_the_default) {
+  struct Case {
+    const char* type;
+    bool hasCollector;
+  };
+  const Case cases[] = {{"Owned", true}, {"Derived", true}, {"Plain", false}, {"const Owned", false}};
+  for (const Case& c : cases) {
+    Counter::calls = 0;
+    Thing* t = newthing(1);
+    bind("o", t, c.type);
+    EXPECT_EQ(eval("ombix.takeownership(o)"), c.hasCollector ? "true" : "false") << c.type;
+    lua_CFunction f = releaser(t);
+    EXPECT_EQ(f, c.hasCollector ? Counter::collect : defaultcollector()) << c.type;
+    EXPECT_EQ(eval("ombix.takeownership(o)"), c.hasCollector ? "true" : "false") << "again";
+    ASSERT_EQ(run("o = nil"), "");
+    collect();
+    EXPECT_EQ(Counter::calls, c.hasCollector ? 1 : 0) << c.type;
+    EXPECT_EQ(releaser(t), nullptr) << c.type;
+    // the default collector gave t back to the heap; the sanitizer build sees leaks
+  }
+}
+
+TEST_F(Ownership, taking_ownership_of_non_objects_does_nothing) {
+  bind("garbage", ombix_clone(L, newthing(1), Counter::collect), "Owned");
+  ASSERT_EQ(run("garbage = nil"), "");
+  int z;
+  lua_pushlightuserdata(L, &z);
+  setglobal("light");
+  lua_gc(L, LUA_GCSTOP, 0);  // only the calls under test may collect
+  for (const char* v : {"5", "'s'", "{}", "nil", "light", "Owned", "newproxy()", ""})
+    EXPECT_EQ(eval(std::string("ombix.takeownership(") + v + ")"), "false") << v;
+  for (const char* v : {"5", "'s'", "{}", "nil", "light", "Owned", ""})
+    EXPECT_EQ(eval(std::string("ombix.releaseownership(") + v + ")"), "false") << v;
+  EXPECT_EQ(Counter::calls, 0) << "no collection ran";
+  bind("o", newthing(2), "Plain");
+  EXPECT_EQ(eval("ombix.takeownership(o)"), "false");
+  EXPECT_EQ(Counter::calls, 1) << "taking ownership of an object collects first";
+}
+
+TEST_F(Ownership, releasing_ownership_leaves_the_object_to_c) {
+  Thing* t = static_cast<Thing*>(ombix_clone(L, newthing(3), Counter::collect));
+  bind("o", t, "Owned");
+  EXPECT_EQ(eval("ombix.releaseownership(o)"), "true");
+  EXPECT_EQ(eval("ombix.releaseownership(o)"), "false");
+  EXPECT_EQ(releaser(t), nullptr);
+  ASSERT_EQ(run("o = nil"), "");
+  collect();
+  EXPECT_EQ(Counter::calls, 0);
+  EXPECT_EQ(t->v, 3);
+  std::free(t);
+}
+
+TEST_F(Ownership, clone_registers_the_given_or_default_releaser) {
+  int a, b;
+  EXPECT_EQ(ombix_clone(L, &a, nullptr), &a);
+  EXPECT_EQ(ombix_clone(L, &b, Counter::collect), &b);
+  EXPECT_NE(releaser(&a), nullptr);
+  EXPECT_NE(releaser(&a), Counter::collect);
+  EXPECT_EQ(releaser(&b), Counter::collect);
+  ombix_clone(L, &b, nullptr);
+  EXPECT_EQ(releaser(&b), releaser(&a)) << "a later registration replaces the earlier";
+  EXPECT_EQ(lua_gettop(L), 0);
+  for (void* p : {static_cast<void*>(&a), static_cast<void*>(&b)}) {
+    pushregistry("ombix_gc");
+    lua_pushlightuserdata(L, p);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+  }
+}
+
+TEST_F(Ownership, copy_makes_an_independent_heap_block) {
+  double values[3] = {1, 2, 3};
+  double* copy = static_cast<double*>(ombix_copy(L, values, sizeof values));
+  ASSERT_NE(copy, values);
+  values[0] = 9;
+  EXPECT_EQ(copy[0], 1);
+  EXPECT_EQ(copy[2], 3);
+  std::free(copy);
+  void* empty = ombix_copy(L, values, 0);
+  EXPECT_NE(empty, nullptr);
+  std::free(empty);
+}
+
+TEST_F(Ownership, value_results_are_collected_exactly_once) {
+  // the shape of a wrapper that returns an object by value
+  lua_pushcfunction(L, [](lua_State* S) -> int {
+    Thing t{static_cast<int>(lua_tonumber(S, 1))};
+    void* p = ombix_copy(S, &t, sizeof t);
+    ombix_pushusertype(S, ombix_clone(S, p, Counter::collect), "Owned");
+    return 1;
+  });
+  setglobal("make");
+  ASSERT_EQ(run("for i = 1, 50 do local o = make(i) end"), "");
+  collect();
+  EXPECT_EQ(Counter::calls, 50);
+  ASSERT_EQ(run("keep = make(7)"), "");
+  collect();
+  EXPECT_EQ(Counter::calls, 50);
+  EXPECT_EQ(eval("ombix.type(keep)"), "Owned");
+}
+
+TEST_F(Ownership, cast_returns_the_same_box_relabelled_when_more_derived) {
+  struct Case {
+    const char* first;
+    const char* cast;
+    const char* label;
+  };
+  const Case cases[] = {
+      {"Derived", "Owned", "Derived"},
+      {"Derived", "const Owned", "Derived"},
+      {"Owned", "Derived", "Derived"},
+      {"const Owned", "Owned", "Owned"},
+      {"Owned", "Plain", "Plain"},
+  };
+  for (const Case& c : cases) {
+    Thing t{0};
+    bind("o", &t, c.first);
+    std::string code = std::string("c = ombix.cast(o, '") + c.cast + "')";
+    ASSERT_EQ(run(code), "");
+    EXPECT_EQ(eval("rawequal(c, o)"), "true") << c.first << " as " << c.cast;
+    EXPECT_EQ(eval("ombix.type(o)"), c.label) << c.first << " as " << c.cast;
+    ASSERT_EQ(run("o = nil c = nil"), "");
+    collect();
+  }
+  Thing t{0};
+  bind("o", &t, "Owned");
+  for (const char* call : {"ombix.cast(o)", "ombix.cast()", "ombix.cast(nil, 'Owned')",
+                           "ombix.cast(5, 'Owned')", "ombix.cast(o, {})"})
+    EXPECT_EQ(eval(call), "nil") << call;
+  int z;
+  lua_pushlightuserdata(L, &z);
+  setglobal("light");
+  EXPECT_EQ(eval("ombix.cast(light, 'Owned')"), "nil");
+  EXPECT_EQ(eval("ombix.type(ombix.cast(o, 5))"), "userdata") << "5 names no metatable";
+}
+
+TEST_F(Ownership, type_names_the_last_argument) {
+  Thing t{0};
+  bind("o", &t, "Derived");
+  struct Case {
+    const char* call;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"ombix.type(o)", "Derived"},
+      {"ombix.type(Owned)", "class Owned"},
+      {"ombix.type({})", "table"},
+      {"ombix.type(1, 'x', o)", "Derived"},
+      {"ombix.type(o, nil)", "nil"},
+      {"ombix.type()", "[no object]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(eval(c.call), c.name) << c.call;
+}
+
+TEST_F(Ownership, unbind_forgets_the_object) {
+  Thing* t = static_cast<Thing*>(ombix_clone(L, newthing(4), Counter::collect));
+  bind("o", t, "Owned");
+  ASSERT_EQ(run("o.tag = 'peer'"), "");
+  lua_pushnumber(L, 1);
+  push("o");
+  lua_pushnumber(L, 2);
+  ombix_unbind(L, -2);
+  ASSERT_EQ(lua_gettop(L), 3);
+  EXPECT_EQ(releaser(t), nullptr);
+  EXPECT_EQ(ombix_tousertype(L, 2, t), nullptr);
+  ombix_Error err;
+  EXPECT_EQ(ombix_isusertype(L, 2, "Owned", 0, &err), 1) << "still a typed object, now empty";
+  ombix_pushusertype(L, t, "Owned");
+  EXPECT_FALSE(lua_rawequal(L, 2, -1)) << "the address gets a new box";
+  lua_settop(L, 0);
+  for (int i = 1; i <= 3; i++) {
+    lua_pushnumber(L, i);
+    ombix_unbind(L, 1);
+    lua_settop(L, 0);
+  }
+  push("{}");
+  ombix_unbind(L, 1);
+  ombix_unbind(L, 1);
+  EXPECT_EQ(lua_gettop(L), 1);
+  ASSERT_EQ(run("o = nil"), "");
+  collect();
+  EXPECT_EQ(Counter::calls, 0);
+  std::free(t);
+}
+
+TEST_F(Ownership, unbind_keeps_a_newer_box_of_the_address) {
+  Thing t{0};
+  bind("old", &t, "Plain");
+  lua_pushlightuserdata(L, &t);  // drop the box table entry as a collection would
+  pushregistry("ombix_ubox");
+  lua_insert(L, -2);
+  lua_pushnil(L);
+  lua_rawset(L, -3);
+  lua_settop(L, 0);
+  bind("new", &t, "Plain");
+  push("old");
+  ombix_unbind(L, 1);
+  lua_settop(L, 0);
+  ombix_pushusertype(L, &t, "Plain");
+  push("new");
+  EXPECT_TRUE(lua_rawequal(L, 1, 2));
+  EXPECT_EQ(ombix_tousertype(L, 1, nullptr), &t);
+}
+
+}  // namespace
