@@ -1,0 +1,52 @@
+-- classEnumerate: an enumeration; each enumerator becomes a numeric constant, and a
+-- named enumeration is an alias of int.
+
+classEnumerate = {
+  name = "",
+}
+classEnumerate.__index = classEnumerate
+setmetatable(classEnumerate, classFeature)
+
+function Enumerate (n, b)
+  local t = split(strsub(b, 2, -2), ",")
+  local e = { n = 0, lnames = {} }
+  for i = 1, t.n do
+    -- the value after "=" is the compiler's business
+    local cname = split(t[i], "=")[1]
+    -- a list ending with a comma (or a doubled comma) leaves an empty piece: no enumerator
+    if cname ~= "" then
+      local p = split(cname, "@")
+      e.n = e.n + 1
+      e[e.n] = p[1]
+      e.lnames[e.n] = p[2] or applyrenaming(p[1]) or p[1]
+    end
+  end
+  e.name = n
+  if n ~= "" then
+    Typedef("int " .. n)
+  end
+  return _Enumerate(e)
+end
+
+function _Enumerate (t)
+  setmetatable(t, classEnumerate)
+  append(t)
+  appendenum(t)
+  return t
+end
+
+function classEnumerate:register ()
+  local prefix = getnamespace(classContainer.curr)
+  for i = 1, self.n do
+    output(" ombix_constant(ombix_S,\"" .. self.lnames[i] .. "\"," .. prefix .. self[i] .. ");")
+  end
+end
+
+function classEnumerate:print (ident, close)
+  print(ident .. "Enumerate{")
+  print(ident .. " name = " .. self.name)
+  for i = 1, self.n do
+    print(ident .. " '" .. self[i] .. "'(" .. self.lnames[i] .. "),")
+  end
+  print(ident .. "}" .. close)
+end
