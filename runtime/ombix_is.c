@@ -303,7 +303,8 @@ const char* ombix_typename (lua_State* L, int lo)
 void ombix_error (lua_State* L, const char* msg, ombix_Error* err)
 {
   const char* provided;
-  if (msg[0] != '#') {
+  /* without a record there is nothing to detail: raise the text itself */
+  if (msg[0] != '#' || err == NULL) {
     luaL_error(L, "%s", msg);
     return;
   }
