@@ -1,0 +1,158 @@
+-- Constants, enumerations and typedefs: registration lines, how alias types are
+-- marshalled, the non-fatal typedef report, and the structure dump of these entities.
+package.path = "./?.lua;" .. package.path
+local T = require "ombixtest"
+local B = require "bindtext"
+T.generator = arg[1]
+
+local function has_lines (text, lines)
+  for _, l in ipairs(lines) do
+    assert(T.has(text, "\n" .. l .. "\n"), "missing line [" .. l .. "] in:\n" .. text)
+  end
+end
+
+T.cases {
+  { "enumerators_and_defines_register_as_constants", function ()
+      local text = B.binding [[
+enum Color { RED, GREEN = 5, BLUE@blue };
+enum { A, B };
+typedef enum tag { ON, OFF } Switch;
+#define MAX_LEN 80
+#define MAX_LEN@maxlen 80
+#define SUM A+B
+]]
+      T.eq(B.registrations(text), B.lines {
+        ' ombix_constant(ombix_S,"RED",RED);',
+        ' ombix_constant(ombix_S,"GREEN",GREEN);',
+        ' ombix_constant(ombix_S,"blue",BLUE);',
+        ' ombix_constant(ombix_S,"A",A);',
+        ' ombix_constant(ombix_S,"B",B);',
+        ' ombix_constant(ombix_S,"ON",ON);',
+        ' ombix_constant(ombix_S,"OFF",OFF);',
+        ' ombix_constant(ombix_S,"MAX_LEN",MAX_LEN);',
+        ' ombix_constant(ombix_S,"maxlen",MAX_LEN);',
+        ' ombix_constant(ombix_S,"SUM",SUM);',
+      })
+    end },
+
+  { "constants_take_the_scope_of_their_container", function ()
+      local text = B.binding [[
+class Foo { enum Color { RED }; };
+module m { enum Color { RED }; #define LIMIT 3
+}
+namespace ns { enum Mode { FAST }; #define VERSION_NUMBER 3
+}
+$renaming ^MODE_(.*)@%1
+enum { MODE_SLOW };
+]]
+      T.eq(B.registrations(text), B.lines {
+        ' ombix_cclass(ombix_S,"Foo","Foo","",NULL);',
+        ' ombix_beginmodule(ombix_S,"Foo");',
+        ' ombix_constant(ombix_S,"RED",Foo::RED);',
+        ' ombix_endmodule(ombix_S);',
+        ' ombix_module(ombix_S,"m",0);',
+        ' ombix_beginmodule(ombix_S,"m");',
+        ' ombix_constant(ombix_S,"RED",RED);',
+        ' ombix_constant(ombix_S,"LIMIT",LIMIT);',
+        ' ombix_endmodule(ombix_S);',
+        ' ombix_module(ombix_S,"ns",0);',
+        ' ombix_beginmodule(ombix_S,"ns");',
+        ' ombix_constant(ombix_S,"FAST",ns::FAST);',
+        ' ombix_constant(ombix_S,"VERSION_NUMBER",ns::VERSION_NUMBER);',
+        ' ombix_endmodule(ombix_S);',
+        ' ombix_constant(ombix_S,"SLOW",MODE_SLOW);',
+      })
+    end },
+
+  { "trailing_comma_adds_no_enumerator", function ()
+      local text = B.binding "enum { A, B, };\nenum E { X, };\n"
+      T.eq(B.registrations(text), B.lines {
+        ' ombix_constant(ombix_S,"A",A);',
+        ' ombix_constant(ombix_S,"B",B);',
+        ' ombix_constant(ombix_S,"X",X);',
+      })
+    end },
+
+  { "aliases_marshal_as_the_type_they_stand_for", function ()
+      local text = B.binding [[
+enum Color { RED };
+typedef enum { ON, OFF } Switch;
+typedef unsigned int uint;
+typedef int Integer;
+typedef double Real;
+typedef Real Length;
+typedef unsigned char bool;
+class Foo { };
+typedef Foo Bar;
+namespace ns { typedef int Count; void count (Count c); }
+void take (Color c, Switch s, uint n, Integer i, Length l, bool b, Bar* p);
+]]
+      has_lines(B.wrapper(text, "ombix_pkg_take00"), {
+        " !ombix_isnumber(ombix_S,1,0,&ombix_err) ||",
+        " !ombix_isnumber(ombix_S,2,0,&ombix_err) ||",
+        " !ombix_isnumber(ombix_S,3,0,&ombix_err) ||",
+        " !ombix_isnumber(ombix_S,4,0,&ombix_err) ||",
+        " !ombix_isnumber(ombix_S,5,0,&ombix_err) ||",
+        " !ombix_isboolean(ombix_S,6,0,&ombix_err) ||",
+        ' !ombix_isusertype(ombix_S,7,"Bar",0,&ombix_err) ||',
+        "  Color c = ((Color) (int)  ombix_tonumber(ombix_S,1,0));",
+        "  Switch s = ((Switch) (int)  ombix_tonumber(ombix_S,2,0));",
+        "  uint n = ((uint)  ombix_tonumber(ombix_S,3,0));",
+        "  Length l = ((Length)  ombix_tonumber(ombix_S,5,0));",
+        "  Bar* p = ((Bar*)  ombix_tousertype(ombix_S,7,0));",
+      })
+      has_lines(B.wrapper(text, "ombix_pkg_ns_count00"), {
+        "  ns::Count c = ((ns::Count)  ombix_tonumber(ombix_S,1,0));",
+        "  ns::count(c);",
+      })
+      -- typedefs write nothing: no registration line, no type of their own
+      assert(not T.has(text, '"uint"') and not T.has(text, '"Switch"'), text)
+    end },
+
+  { "pointer_typedef_is_reported_and_the_run_goes_on", function ()
+      local text, err, status = T.generate("typedef int* IntPtr;\nvoid take (IntPtr p);\n", "pkg.pkg")
+      assert(status == 0 and text, "status " .. tostring(status))
+      T.eq(err, "\n** ombix: invalid typedef: pointers (and references) are not supported.\n\n" ..
+                "Code being processed:\ntypedef int* IntPtr;\n\n")
+      -- recorded all the same, as a user type
+      has_lines(B.wrapper(text, "ombix_pkg_take00"), {
+        ' !ombix_isusertype(ombix_S,1,"IntPtr",0,&ombix_err) ||',
+        "  IntPtr p = *((IntPtr*)  ombix_tousertype(ombix_S,1,0));",
+      })
+    end },
+
+  { "define_without_a_name_stops_the_run", function ()
+      B.fails("#define \n\n", "invalid define", "#define ")
+    end },
+
+  { "structure_dump_of_functions_and_constants", function ()
+      local dir = T.scratch()
+      T.writeall(dir .. "/pkg.pkg", "#define N@n 10\nenum E { X@x, Y };\nint add (int a, int b = 2);\nvoid f ();\n")
+      local out, err, status = T.run({ "-P", "pkg.pkg" }, nil, dir)
+      assert(status == 0, err)
+      local function decl (type, name, def)
+        return {
+          " Declaration{", "  mod = '',", "  type = '" .. type .. "',", "  ptr = '',",
+          "  name = '" .. name .. "',", "  dim = '',", "  def = '" .. def .. "',", "  ret = '',", " },",
+        }
+      end
+      local function func (type, name, args)
+        local l = { "Function{", " mod = '',", " type = '" .. type .. "',", " ptr = '',",
+                    " name = '" .. name .. "',", " const = '',", " cname = 'ombix_pkg_" .. name .. "00',",
+                    " lname = '" .. name .. "',", " args = {" }
+        for _, a in ipairs(args) do
+          for _, line in ipairs(a) do table.insert(l, line) end
+        end
+        table.insert(l, " }")
+        table.insert(l, "}")
+        return l
+      end
+      local want = { "Package: pkg", "Define{", " name = 'N',", " lname = 'n',", "}",
+                     "Enumerate{", " name = E", " 'X'(x),", " 'Y'(Y),", "}" }
+      for _, part in ipairs { func("int", "add", { decl("int", "a", ""), decl("int", "b", "2") }),
+                              func("void", "f", { decl("void", "", "") }) } do
+        for _, line in ipairs(part) do table.insert(want, line) end
+      end
+      T.eq(out, B.lines(want))
+    end },
+}

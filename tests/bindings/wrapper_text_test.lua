@@ -1,0 +1,542 @@
+-- Wrapper text: the reference wrapper, overload chains, the method, constructor,
+-- destructor, static and result variants, and the errors of function statements.
+package.path = "./?.lua;" .. package.path
+local T = require "ombixtest"
+local B = require "bindtext"
+T.generator = arg[1]
+
+local ADD = [[
+int add (int a, int b = 2);
+double add (double a, double b);
+]]
+
+local VARIANTS = [[
+class Foo {
+  Foo (int x);
+  ~Foo ();
+  double get (const char* key) const;
+  static Foo* make (lua_State* L, int n);
+};
+class Vec {
+  const Vec neg () const;
+};
+class List {
+  Vec& at (int i);
+};
+Vec scale (const Vec& v, double& k);
+lua_Object get (int i);
+void f (void);
+void fill (lua_State* L, int n[3]);
+class Outer {
+  class Inner {
+    static Inner* make ();
+  };
+};
+]]
+
+-- cname, the whole wrapper
+local variants = {
+  { "ombix_pkg_Foo_get00", [[
+/* method: get of class  Foo */
+static int ombix_pkg_Foo_get00(lua_State* ombix_S)
+{
+#ifndef OMBIX_RELEASE
+ ombix_Error ombix_err;
+ if (
+ !ombix_isusertype(ombix_S,1,"const Foo",0,&ombix_err) ||
+ !ombix_isstring(ombix_S,2,0,&ombix_err) ||
+ !ombix_isnoobj(ombix_S,3,&ombix_err)
+ )
+ goto ombix_lerror;
+ else
+#endif
+ {
+  const Foo* self = (const Foo*)  ombix_tousertype(ombix_S,1,0);
+  const char* key = ((const char*)  ombix_tostring(ombix_S,2,0));
+#ifndef OMBIX_RELEASE
+ if (!self) ombix_error(ombix_S,"invalid 'self' in function 'get'",NULL);
+#endif
+ {
+  double ombix_ret = (double)  self->get(key);
+ ombix_pushnumber(ombix_S,(lua_Number)ombix_ret);
+ }
+ }
+ return 1;
+#ifndef OMBIX_RELEASE
+ ombix_lerror:
+ ombix_error(ombix_S,"#ferror in function 'get'.",&ombix_err);
+ return 0;
+#endif
+}
+
+]] },
+  { "ombix_pkg_Foo_new00", [[
+/* method: new of class  Foo */
+static int ombix_pkg_Foo_new00(lua_State* ombix_S)
+{
+#ifndef OMBIX_RELEASE
+ ombix_Error ombix_err;
+ if (
+ !ombix_isusertable(ombix_S,1,"Foo",0,&ombix_err) ||
+ !ombix_isnumber(ombix_S,2,0,&ombix_err) ||
+ !ombix_isnoobj(ombix_S,3,&ombix_err)
+ )
+ goto ombix_lerror;
+ else
+#endif
+ {
+  int x = ((int)  ombix_tonumber(ombix_S,2,0));
+ {
+  Foo* ombix_ret = (Foo*)  new Foo(x);
+ ombix_pushusertype(ombix_S,(void*)ombix_ret,"Foo");
+ }
+ }
+ return 1;
+#ifndef OMBIX_RELEASE
+ ombix_lerror:
+ ombix_error(ombix_S,"#ferror in function 'new'.",&ombix_err);
+ return 0;
+#endif
+}
+
+]] },
+  -- Lua gives up the object (ownership, box) before it is deleted
+  { "ombix_pkg_Foo_delete00", [[
+/* method: delete of class  Foo */
+static int ombix_pkg_Foo_delete00(lua_State* ombix_S)
+{
+#ifndef OMBIX_RELEASE
+ ombix_Error ombix_err;
+ if (
+ !ombix_isusertype(ombix_S,1,"Foo",0,&ombix_err) ||
+ !ombix_isnoobj(ombix_S,2,&ombix_err)
+ )
+ goto ombix_lerror;
+ else
+#endif
+ {
+  Foo* self = (Foo*)  ombix_tousertype(ombix_S,1,0);
+#ifndef OMBIX_RELEASE
+ if (!self) ombix_error(ombix_S,"invalid 'self' in function 'delete'",NULL);
+#endif
+ ombix_unbind(ombix_S,1);
+ delete self;
+ }
+ return 0;
+#ifndef OMBIX_RELEASE
+ ombix_lerror:
+ ombix_error(ombix_S,"#ferror in function 'delete'.",&ombix_err);
+ return 0;
+#endif
+}
+
+]] },
+  { "ombix_pkg_Foo_make00", [[
+/* method: make of class  Foo */
+static int ombix_pkg_Foo_make00(lua_State* ombix_S)
+{
+#ifndef OMBIX_RELEASE
+ ombix_Error ombix_err;
+ if (
+ !ombix_isusertable(ombix_S,1,"Foo",0,&ombix_err) ||
+ !ombix_isnumber(ombix_S,2,0,&ombix_err) ||
+ !ombix_isnoobj(ombix_S,3,&ombix_err)
+ )
+ goto ombix_lerror;
+ else
+#endif
+ {
+  lua_State* L =  ombix_S;
+  int n = ((int)  ombix_tonumber(ombix_S,2,0));
+ {
+  Foo* ombix_ret = (Foo*)  Foo::make(L,n);
+ ombix_pushusertype(ombix_S,(void*)ombix_ret,"Foo");
+ }
+ }
+ return 1;
+#ifndef OMBIX_RELEASE
+ ombix_lerror:
+ ombix_error(ombix_S,"#ferror in function 'make'.",&ombix_err);
+ return 0;
+#endif
+}
+
+]] },
+  { "ombix_pkg_scale00", [[
+/* function: scale */
+static int ombix_pkg_scale00(lua_State* ombix_S)
+{
+#ifndef OMBIX_RELEASE
+ ombix_Error ombix_err;
+ if (
+ !ombix_isusertype(ombix_S,1,"const Vec",0,&ombix_err) ||
+ !ombix_isnumber(ombix_S,2,0,&ombix_err) ||
+ !ombix_isnoobj(ombix_S,3,&ombix_err)
+ )
+ goto ombix_lerror;
+ else
+#endif
+ {
+  const Vec* v = ((const Vec*)  ombix_tousertype(ombix_S,1,0));
+  double k = ((double)  ombix_tonumber(ombix_S,2,0));
+ {
+  Vec ombix_ret =  scale(*v,k);
+ {
+#ifdef __cplusplus
+ void* ombix_obj = new Vec(ombix_ret);
+ ombix_pushusertype(ombix_S,ombix_clone(ombix_S,ombix_obj,ombix_collect_Vec),"Vec");
+#else
+ void* ombix_obj = ombix_copy(ombix_S,(void*)&ombix_ret,sizeof(Vec));
+ ombix_pushusertype(ombix_S,ombix_clone(ombix_S,ombix_obj,NULL),"Vec");
+#endif
+ }
+ ombix_pushnumber(ombix_S,(lua_Number)k);
+ }
+ }
+ return 2;
+#ifndef OMBIX_RELEASE
+ ombix_lerror:
+ ombix_error(ombix_S,"#ferror in function 'scale'.",&ombix_err);
+ return 0;
+#endif
+}
+
+]] },
+  { "ombix_pkg_List_at00", [[
+/* method: at of class  List */
+static int ombix_pkg_List_at00(lua_State* ombix_S)
+{
+#ifndef OMBIX_RELEASE
+ ombix_Error ombix_err;
+ if (
+ !ombix_isusertype(ombix_S,1,"List",0,&ombix_err) ||
+ !ombix_isnumber(ombix_S,2,0,&ombix_err) ||
+ !ombix_isnoobj(ombix_S,3,&ombix_err)
+ )
+ goto ombix_lerror;
+ else
+#endif
+ {
+  List* self = (List*)  ombix_tousertype(ombix_S,1,0);
+  int i = ((int)  ombix_tonumber(ombix_S,2,0));
+#ifndef OMBIX_RELEASE
+ if (!self) ombix_error(ombix_S,"invalid 'self' in function 'at'",NULL);
+#endif
+ {
+  Vec& ombix_ret = (Vec&)  self->at(i);
+ ombix_pushusertype(ombix_S,(void*)&ombix_ret,"Vec");
+ }
+ }
+ return 1;
+#ifndef OMBIX_RELEASE
+ ombix_lerror:
+ ombix_error(ombix_S,"#ferror in function 'at'.",&ombix_err);
+ return 0;
+#endif
+}
+
+]] },
+  { "ombix_pkg_Vec_neg00", [[
+/* method: neg of class  Vec */
+static int ombix_pkg_Vec_neg00(lua_State* ombix_S)
+{
+#ifndef OMBIX_RELEASE
+ ombix_Error ombix_err;
+ if (
+ !ombix_isusertype(ombix_S,1,"const Vec",0,&ombix_err) ||
+ !ombix_isnoobj(ombix_S,2,&ombix_err)
+ )
+ goto ombix_lerror;
+ else
+#endif
+ {
+  const Vec* self = (const Vec*)  ombix_tousertype(ombix_S,1,0);
+#ifndef OMBIX_RELEASE
+ if (!self) ombix_error(ombix_S,"invalid 'self' in function 'neg'",NULL);
+#endif
+ {
+  const Vec ombix_ret =  self->neg();
+ {
+#ifdef __cplusplus
+ void* ombix_obj = new Vec(ombix_ret);
+ ombix_pushusertype(ombix_S,ombix_clone(ombix_S,ombix_obj,ombix_collect_Vec),"const Vec");
+#else
+ void* ombix_obj = ombix_copy(ombix_S,(void*)&ombix_ret,sizeof(const Vec));
+ ombix_pushusertype(ombix_S,ombix_clone(ombix_S,ombix_obj,NULL),"const Vec");
+#endif
+ }
+ }
+ }
+ return 1;
+#ifndef OMBIX_RELEASE
+ ombix_lerror:
+ ombix_error(ombix_S,"#ferror in function 'neg'.",&ombix_err);
+ return 0;
+#endif
+}
+
+]] },
+  { "ombix_pkg_get00", [[
+/* function: get */
+static int ombix_pkg_get00(lua_State* ombix_S)
+{
+#ifndef OMBIX_RELEASE
+ ombix_Error ombix_err;
+ if (
+ !ombix_isnumber(ombix_S,1,0,&ombix_err) ||
+ !ombix_isnoobj(ombix_S,2,&ombix_err)
+ )
+ goto ombix_lerror;
+ else
+#endif
+ {
+  int i = ((int)  ombix_tonumber(ombix_S,1,0));
+ {
+  int ombix_ret = (int)  get(i);
+ ombix_pushvalue(ombix_S,(int)ombix_ret);
+ }
+ }
+ return 1;
+#ifndef OMBIX_RELEASE
+ ombix_lerror:
+ ombix_error(ombix_S,"#ferror in function 'get'.",&ombix_err);
+ return 0;
+#endif
+}
+
+]] },
+  { "ombix_pkg_f00", [[
+/* function: f */
+static int ombix_pkg_f00(lua_State* ombix_S)
+{
+#ifndef OMBIX_RELEASE
+ ombix_Error ombix_err;
+ if (
+ !ombix_isnoobj(ombix_S,1,&ombix_err)
+ )
+ goto ombix_lerror;
+ else
+#endif
+ {
+ {
+  f();
+ }
+ }
+ return 0;
+#ifndef OMBIX_RELEASE
+ ombix_lerror:
+ ombix_error(ombix_S,"#ferror in function 'f'.",&ombix_err);
+ return 0;
+#endif
+}
+
+]] },
+  -- the state takes no stack index: the array is argument 1, and is written back there
+  { "ombix_pkg_fill00", [[
+/* function: fill */
+static int ombix_pkg_fill00(lua_State* ombix_S)
+{
+#ifndef OMBIX_RELEASE
+ ombix_Error ombix_err;
+ if (
+ !ombix_istable(ombix_S,1,0,&ombix_err) ||
+ !ombix_isnoobj(ombix_S,2,&ombix_err)
+ )
+ goto ombix_lerror;
+ else
+#endif
+ {
+  lua_State* L =  ombix_S;
+  int n[3];
+ {
+#ifndef OMBIX_RELEASE
+ if (!ombix_isnumberarray(ombix_S,1,3,0,&ombix_err))
+ goto ombix_lerror;
+ else
+#endif
+ {
+ int i;
+ for(i=0; i<3;i++)
+  n[i] = ((int)  ombix_tofieldnumber(ombix_S,1,i+1,0));
+ }
+ }
+ {
+  fill(L,n);
+ }
+ {
+ int i;
+ for(i=0; i<3;i++)
+ ombix_pushfieldnumber(ombix_S,1,i+1,(lua_Number) n[i]);
+ }
+ }
+ return 0;
+#ifndef OMBIX_RELEASE
+ ombix_lerror:
+ ombix_error(ombix_S,"#ferror in function 'fill'.",&ombix_err);
+ return 0;
+#endif
+}
+
+]] },
+}
+
+T.cases {
+  { "reference_wrapper_of_add", function ()
+      local text = B.binding(ADD)
+      T.eq(B.wrapper(text, "ombix_pkg_add00"), [[
+/* function: add */
+static int ombix_pkg_add00(lua_State* ombix_S)
+{
+#ifndef OMBIX_RELEASE
+ ombix_Error ombix_err;
+ if (
+ !ombix_isnumber(ombix_S,1,0,&ombix_err) ||
+ !ombix_isnumber(ombix_S,2,1,&ombix_err) ||
+ !ombix_isnoobj(ombix_S,3,&ombix_err)
+ )
+ goto ombix_lerror;
+ else
+#endif
+ {
+  int a = ((int)  ombix_tonumber(ombix_S,1,0));
+  int b = ((int)  ombix_tonumber(ombix_S,2,2));
+ {
+  int ombix_ret = (int)  add(a,b);
+ ombix_pushnumber(ombix_S,(lua_Number)ombix_ret);
+ }
+ }
+ return 1;
+#ifndef OMBIX_RELEASE
+ ombix_lerror:
+ ombix_error(ombix_S,"#ferror in function 'add'.",&ombix_err);
+ return 0;
+#endif
+}
+
+]])
+    end },
+
+  { "overload_falls_back_to_previous", function ()
+      local text = B.binding(ADD)
+      T.eq(B.wrapper(text, "ombix_pkg_add01"), [[
+/* function: add */
+static int ombix_pkg_add01(lua_State* ombix_S)
+{
+ ombix_Error ombix_err;
+ if (
+ !ombix_isnumber(ombix_S,1,0,&ombix_err) ||
+ !ombix_isnumber(ombix_S,2,0,&ombix_err) ||
+ !ombix_isnoobj(ombix_S,3,&ombix_err)
+ )
+ goto ombix_lerror;
+ else
+ {
+  double a = ((double)  ombix_tonumber(ombix_S,1,0));
+  double b = ((double)  ombix_tonumber(ombix_S,2,0));
+ {
+  double ombix_ret = (double)  add(a,b);
+ ombix_pushnumber(ombix_S,(lua_Number)ombix_ret);
+ }
+ }
+ return 1;
+ombix_lerror:
+ return ombix_pkg_add00(ombix_S);
+}
+
+]])
+      -- registered in package order: the last overload is the entry of the chain
+      T.eq(B.registrations(text), B.lines {
+        ' ombix_function(ombix_S,"add",ombix_pkg_add00);',
+        ' ombix_function(ombix_S,"add",ombix_pkg_add01);',
+      })
+    end },
+
+  { "wrapper_variants", function ()
+      local text = B.binding(VARIANTS)
+      for _, v in ipairs(variants) do
+        T.eq(B.wrapper(text, v[1]), v[2], v[1])
+      end
+    end },
+
+  { "static_method_of_nested_class_uses_full_type", function ()
+      local w = B.wrapper(B.binding(VARIANTS), "ombix_pkg_Outer_Inner_make00")
+      assert(T.has(w, '\n !ombix_isusertable(ombix_S,1,"Outer::Inner",0,&ombix_err) ||\n'), w)
+      assert(T.has(w, "\n  Outer::Inner* ombix_ret = (Outer::Inner*)  Outer::Inner::make();\n"), w)
+      assert(T.has(w, '\n ombix_pushusertype(ombix_S,(void*)ombix_ret,"Outer::Inner");\n'), w)
+    end },
+
+  { "overload_numbers_count_per_container_and_name", function ()
+      local text = B.binding [[
+void f (int x);
+void f (const char* s);
+void f (Foo* p);
+class A { int size (); void f (); };
+class B { int size (); };
+]]
+      for _, cname in ipairs { "ombix_pkg_f00", "ombix_pkg_f01", "ombix_pkg_f02",
+                               "ombix_pkg_A_size00", "ombix_pkg_A_f00", "ombix_pkg_B_size00" } do
+        B.wrapper(text, cname)
+      end
+      assert(T.has(B.wrapper(text, "ombix_pkg_f02"), "\n return ombix_pkg_f01(ombix_S);\n"))
+      assert(T.has(B.wrapper(text, "ombix_pkg_f01"), "\n return ombix_pkg_f00(ombix_S);\n"))
+      assert(not T.has(text, "ombix_pkg_A_size01"))
+    end },
+
+  { "rename_with_at_sign_names_the_wrapper_and_the_lua_function", function ()
+      local text = B.binding "int add_ints@add (int a, int b);\n"
+      local w = B.wrapper(text, "ombix_pkg_add00")
+      assert(T.has(w, "\n  int ombix_ret = (int)  add_ints(a,b);\n"), w)
+      assert(T.has(w, "\"#ferror in function 'add'.\""), w)
+      T.eq(B.registrations(text), ' ombix_function(ombix_S,"add",ombix_pkg_add00);\n')
+    end },
+
+  { "out_parameters_and_defaults", function ()
+      local w = B.wrapper(B.binding "int divide (int a, int b = 1, int* rest = 0, Vec** out = NULL);\n",
+                          "ombix_pkg_divide00")
+      for _, l in ipairs {
+        " !ombix_isnumber(ombix_S,3,1,&ombix_err) ||",
+        ' !ombix_isusertype(ombix_S,4,"Vec",1,&ombix_err) ||',
+        " !ombix_isnoobj(ombix_S,5,&ombix_err)",
+        "  int rest = ((int)  ombix_tonumber(ombix_S,3,0));",
+        "  Vec* out = ((Vec*)  ombix_tousertype(ombix_S,4,NULL));",
+        "  int ombix_ret = (int)  divide(a,b,&rest,&out);",
+        " ombix_pushnumber(ombix_S,(lua_Number)rest);",
+        ' ombix_pushusertype(ombix_S,(void*)out,"Vec");',
+        " return 3;",
+      } do
+        assert(T.has(w, "\n" .. l .. "\n"), l .. "\n" .. w)
+      end
+    end },
+
+  { "function_statements_with_errors", function ()
+      for _, c in ipairs {
+        { "int f () cnst;\n", "invalid 'const' specification", "int f () cnst;" },
+        { "Foo** make ();\n", "invalid function return type: Foo** make", "Foo** make ();" },
+        { "int* count ();\n",
+          "invalid function return type: int* count (a pointer to a basic type cannot be returned)",
+          "int* count ();" },
+        { "void g (lua_Function f[2]);\n",
+          "invalid parameter: arrays of lua_Function or lua_State* are not supported",
+          "void g (lua_Function f[2]);" },
+        { "void g (int* a[3]);\n", "invalid parameter: cannot return an array of values",
+          "void g (int* a[3]);" },
+      } do
+        B.fails(c[1], c[2], c[3])
+      end
+    end },
+
+  { "more_than_a_hundred_overloads_stop_the_run", function ()
+      local l = {}
+      for i = 1, 100 do l[i] = "void f (int a" .. i .. ");" end
+      B.binding(table.concat(l, "\n") .. "\n")
+      l[101] = "void f (double last);"
+      local text, err, status = T.generate(table.concat(l, "\n") .. "\n", "pkg.pkg")
+      assert(status == 1 and text == nil, "status " .. tostring(status))
+      assert(T.has(err, "\n** ombix: ") and T.has(err, "Code being processed:\nvoid f (double last);\n"), err)
+    end },
+
+  { "first_generated_name_of_a_package", function ()
+      local w = B.wrapper(B.binding "void f (int, double);\n", "ombix_pkg_f00")
+      assert(T.has(w, "\n  f(ombix_var_1,ombix_var_2);\n"), w)
+    end },
+}
