@@ -114,11 +114,17 @@ function isbasic (type)
   return nil
 end
 
+-- Separator patterns are built once per separator.
+local splitpatterns = setmetatable({}, { __index = function (t, sep)
+  local p = "^%s*(.-)%s*" .. sep .. "%s*"
+  t[sep] = p
+  return p
+end })
+
 function split (s, t)
   local l = { n = 0 }
-  local ns = gsub(s, "^%s+", "")
-  ns = gsub(ns, "%s+$", "")
-  local pattern = "^%s*(.-)%s*" .. t .. "%s*"
+  local _, _, ns = strfind(s, "^%s*(.-)%s*$")
+  local pattern = splitpatterns[t]
   local pos = 1
   while true do
     local b, e, piece = strfind(ns, pattern, pos)
@@ -127,8 +133,9 @@ function split (s, t)
     l[l.n] = piece
     pos = e + 1
   end
+  -- the text is trimmed, so the rest carries no trailing white space
   l.n = l.n + 1
-  l[l.n] = gsub(strsub(ns, pos), "%s+$", "")
+  l[l.n] = strsub(ns, pos)
   return l
 end
 
@@ -147,48 +154,48 @@ end
 -- (unless the previous fragment ended with "(", "," or a double quote), and a line
 -- break when the call's last fragment ends with "/", ")", ";", "{" or "}".
 local nospace = { ["("] = true, [","] = true, ['"'] = true }
-local breakers = { ["/"] = true, [")"] = true, [";"] = true, ["{"] = true, ["}"] = true }
+local breakers = { [strbyte("/")] = true, [strbyte(")")] = true, [strbyte(";")] = true,
+                   [strbyte("{")] = true, [strbyte("}")] = true }
+local wordstart = { [strbyte("_")] = true, [strbyte("~")] = true }
+for c = strbyte("a"), strbyte("z") do wordstart[c] = true end
+for c = strbyte("A"), strbyte("Z") do wordstart[c] = true end
 
-local function needsblank (f)
-  return _cont and not nospace[_cont] and strfind(f, "^[%a_~]") ~= nil
+-- Appends the fragments of one call to buf by the rule; returns the new length.
+local function spaced (buf, n, ...)
+  local count = select("#", ...)
+  local f
+  for i = 1, count do
+    f = select(i, ...)
+    if rawtype(f) ~= "string" then
+      f = tostring(f)
+    end
+    local c = strbyte(f, 1)
+    if c then
+      if wordstart[c] and _cont and not nospace[_cont] then
+        n = n + 1
+        buf[n] = " "
+      end
+      n = n + 1
+      buf[n] = f
+      _cont = strsub(f, -1)
+    end
+  end
+  if f and breakers[strbyte(f, -1)] then
+    n = n + 1
+    buf[n] = "\n"
+    _cont = nil
+  end
+  return n
 end
 
 function concatparam (line, ...)
-  local n = select("#", ...)
-  local parts = { line }
-  for i = 1, n do
-    local f = tostring((select(i, ...)))
-    if needsblank(f) then
-      parts[getn(parts) + 1] = " "
-    end
-    parts[getn(parts) + 1] = f
-    if f ~= "" then
-      _cont = strsub(f, -1)
-    end
-  end
-  local last = tostring((select(n, ...)))
-  if breakers[strsub(last, -1)] then
-    parts[getn(parts) + 1] = "\n"
-    _cont = nil
-  end
-  return table.concat(parts)
+  local buf = { line }
+  spaced(buf, 1, ...)
+  return table.concat(buf)
 end
 
 function output (...)
-  local n = select("#", ...)
-  for i = 1, n do
-    local f = tostring((select(i, ...)))
-    if needsblank(f) then
-      write(" ")
-    end
-    write(f)
-    if f ~= "" then
-      _cont = strsub(f, -1)
-    end
-  end
-  local last = tostring((select(n, ...)))
-  if breakers[strsub(last, -1)] then
-    write("\n")
-    _cont = nil
-  end
+  local buf = {}
+  spaced(buf, 0, ...)
+  _OUTPUT:write(table.concat(buf))
 end
