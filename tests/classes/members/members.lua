@@ -1,0 +1,72 @@
+-- Variables and arrays from Lua, in every build: C and C++, checked and release.
+
+local function fails (pattern, f)
+  local ok, msg = pcall(f)
+  assert(not ok, "expected an error matching " .. pattern)
+  assert(string.find(msg, pattern, 1, true), "unexpected error: " .. tostring(msg))
+end
+
+local r = data.record
+
+-- char arrays: the setter cuts what does not fit and always terminates
+data.record_fill_name(string.byte("x"))
+r.name = "a name much longer than eight bytes"
+assert(r.name == "a name " and data.record_namelen() == 7)
+r.name = "ok"
+assert(r.name == "ok" and data.record_namelen() == 2)
+r.name = nil
+assert(r.name == "" and data.record_namelen() == 0, "nil stores the empty text")
+r.name = 42
+assert(r.name == "42", "a number is stored as its text")
+data.motto = "seize the day"
+assert(data.motto == "seize" and data.motto_len() == 5)
+data.motto = nil
+assert(data.motto == "" and data.motto_len() == 0)
+
+-- objects held by value: assigning copies, and nil or a non-object is refused
+local p = r.origin
+p.x, p.y = 1, 2
+r.corners[1] = p
+assert(data.corner_x(0) == 1 and not rawequal(r.corners[1], p), "the element is a copy")
+r.origin = r.corners[1]
+fails("value is 'nil'; 'Point' expected", function () r.origin = nil end)
+fails("value is 'nil'; 'Point' expected", function () r.corners[2] = nil end)
+fails("value is 'number'; 'Point' expected", function () r.corners[2] = 5 end)
+fails("invalid type in array assignment.", function () r.corners[1] = false end)
+
+-- pointers: stored as given, nil stores NULL
+r.link = r.corners[1]
+assert(data.record_linkx() == 1 and rawequal(r.link, r.corners[1]))
+r.link = nil
+assert(r.link == nil and data.record_linkx() == -1)
+
+-- numbers: arrays indexed from 1, the index truncated toward zero
+assert(data.table[1] == 10 and data.table[4] == 40)
+assert(data.table[2.7] == 20 and data.table["3"] == 30)
+data.table[4] = 44.9
+assert(data.table[4] == 44)
+r.flags = 7
+assert(r.flags == 7)
+r.scores[3] = -2
+assert(r.scores[3] == -2)
+
+-- constants: no setter; a const array refuses every element assignment
+assert(data.ratio == 0.5 and data.primes[3] == 5)
+fails("value of const array cannot be changed", function () data.primes[1] = 4 end)
+
+-- the index checks exist only in checked builds
+if CHECKED == 1 then
+  fails("array indexing out of range.", function () return data.table[0] end)
+  fails("array indexing out of range.", function () return data.table[5] end)
+  fails("array indexing out of range.", function () return data.table[0.5] end)
+  fails("array indexing out of range.", function () data.table[5] = 1 end)
+  fails("invalid type in array indexing.\n     value is 'string'; 'number' expected.",
+        function () return r.scores.first end)
+  fails("invalid type in variable assignment.\n     value is 'table'; 'string' expected.",
+        function () r.name = {} end)
+  fails("value is 'string'; 'number' expected", function () r.flags = "many" end)
+else
+  -- release builds still never copy through a null pointer
+  r.name = {}
+  assert(r.name == "")
+end

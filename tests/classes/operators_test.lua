@@ -1,0 +1,131 @@
+-- Operators: keys, wrapper names, the indexing forms and every refusal.
+package.path = "./?.lua;" .. package.path
+local T = require "ombixtest"
+local C = require "classtext"
+
+local function inclass (decl)
+  return C.binding("class Vector {\n  " .. decl .. "\n};\n")
+end
+
+-- The registration lines of class Vector's members.
+local function members (text)
+  local reg = C.registrations(text)
+  local _, b = string.find(reg, ' ombix_beginmodule(ombix_S,"Vector");\n', 1, true)
+  return string.sub(reg, b + 1, -string.len(" ombix_endmodule(ombix_S);\n") - 1)
+end
+
+local function reg (key, cname)
+  return ' ombix_function(ombix_S,"' .. key .. '",ombix_pkg_Vector_operator_' .. cname .. ');\n'
+end
+
+T.cases {
+  { "operator_keys_and_wrappers", function ()
+      -- declaration, registration lines, a line of the wrapper text
+      local cases = {
+        { "Vector operator+ (const Vector& v) const;", reg(".add", "add00"),
+          "  Vector ombix_ret =  self->operator+(*v);" },
+        { "Vector operator- (const Vector& v) const;", reg(".sub", "sub00"),
+          ' !ombix_isusertype(ombix_S,1,"const Vector",0,&ombix_err) ||' },
+        { "Vector operator* (double k) const;", reg(".mul", "mul00"), "  double k = ((double)  ombix_tonumber(ombix_S,2,0));" },
+        { "Vector operator/ (double k);", reg(".div", "div00"), ' !ombix_isusertype(ombix_S,1,"Vector",0,&ombix_err) ||' },
+        { "bool operator< (const Vector& v) const;", reg(".lt", "lt00"),
+          "  bool ombix_ret = (bool)  self->operator<(*v);" },
+        { "bool operator<= (const Vector& v) const;", reg(".le", "le00"), " ombix_error(ombix_S,\"#ferror in function '.le'.\",&ombix_err);" },
+        { "bool operator== (const Vector& v) const;", reg(".eq", "eq00"), "/* method: operator== of class  Vector */" },
+        { "bool operator== (const Vector& v) const { return true; }", reg(".eq", "eq00"), "static int ombix_pkg_Vector_operator_eq00(lua_State* ombix_S)" },
+        { "Vector operator- () const;", reg(".sub", "sub00"), " !ombix_isnoobj(ombix_S,2,&ombix_err)" },
+        { "Vector operator+ (double k) const;\n Vector operator+ (const Vector& v) const;",
+          reg(".add", "add00") .. reg(".add", "add01"), " return ombix_pkg_Vector_operator_add00(ombix_S);" },
+        { "float operator[] (int i) const;", reg(".geti", "geti00"),
+          "  float ombix_ret = (float)  self->operator[](i-1);" },
+        { "float& operator[] (int i) const;", reg(".geti", "geti00"),
+          ' !ombix_isusertype(ombix_S,1,"const Vector",0,&ombix_err) ||' },
+      }
+      for _, c in ipairs(cases) do
+        local text = inclass(c[1])
+        T.eq(members(text), c[2], c[1])
+        assert(T.has(text, c[3] .. "\n"), c[1] .. ":\n" .. text)
+      end
+    end },
+
+  -- An indexing operator returning a reference into a non-const object also
+  -- writes: its write function comes first and assigns at the index less one.
+  { "reference_indexing_gets_write_twin_first", function ()
+      local text = inclass("float& operator[] (int i);")
+      T.eq(members(text), reg(".seti", "seti00") .. reg(".geti", "geti00"))
+      local names = C.funcnames(text)
+      T.eq(table.concat(names, " "), "ombix_pkg_Vector_operator_seti00 ombix_pkg_Vector_operator_geti00")
+      T.eq(C.func(text, "ombix_pkg_Vector_operator_seti00"), C.lines {
+        "/* method: operator&[] of class  Vector */",
+        "static int ombix_pkg_Vector_operator_seti00(lua_State* ombix_S)",
+        "{",
+        "#ifndef OMBIX_RELEASE",
+        " ombix_Error ombix_err;",
+        " if (",
+        ' !ombix_isusertype(ombix_S,1,"Vector",0,&ombix_err) ||',
+        " !ombix_isnumber(ombix_S,2,0,&ombix_err) ||",
+        " !ombix_isnumber(ombix_S,3,0,&ombix_err) ||",
+        " !ombix_isnoobj(ombix_S,4,&ombix_err)",
+        " )",
+        " goto ombix_lerror;",
+        " else",
+        "#endif",
+        " {",
+        "  Vector* self = (Vector*)  ombix_tousertype(ombix_S,1,0);",
+        "  int i = ((int)  ombix_tonumber(ombix_S,2,0));",
+        "  float ombix_value = ((float)  ombix_tonumber(ombix_S,3,0));",
+        "#ifndef OMBIX_RELEASE",
+        " if (!self) ombix_error(ombix_S,\"invalid 'self' in function 'operator&[]'\",NULL);",
+        "#endif",
+        " self->operator[](i-1) =  ombix_value;",
+        " }",
+        " return 0;",
+        "#ifndef OMBIX_RELEASE",
+        " ombix_lerror:",
+        " ombix_error(ombix_S,\"#ferror in function '.seti'.\",&ombix_err);",
+        " return 0;",
+        "#endif",
+        "}",
+        "",
+      })
+      assert(T.has(text, "  float ombix_ret = (float)  self->operator[](i-1);\n"))
+    end },
+
+  { "object_indexing_reads_a_copy", function ()
+      local text = inclass("Vector& operator[] (int i);")
+      T.eq(members(text), reg(".seti", "seti00") .. reg(".geti", "geti00"))
+      local read = C.func(text, "ombix_pkg_Vector_operator_geti00")
+      assert(T.has(read, "  Vector ombix_ret =  self->operator[](i-1);\n"), read)
+      assert(T.has(read, ' ombix_pushusertype(ombix_S,ombix_clone(ombix_S,ombix_obj,ombix_collect_Vector),"Vector");\n'))
+      assert(T.has(text, "  Vector ombix_value = *((Vector*)  ombix_tousertype(ombix_S,3,0));\n"))
+    end },
+
+  -- Internal errors (no "#") are printed on standard output with a traceback;
+  -- user errors on standard error with the statement.
+  { "operator_refusals", function ()
+      local cases = {
+        { "class V {\n Vector& operator= (const V& v);\n};", "out", "ombix: no support for operator=." },
+        { "class V {\n V& operator+= (const V& v);\n};", "out", "ombix: no support for operator+=." },
+        { "class V {\n bool operator> (const V& v);\n};", "out", "ombix: no support for operator>." },
+        { "class V {\n bool operator!= (const V& v);\n};", "out", "ombix: no support for operator!=." },
+        { "class V {\n int operator() (int i);\n};", "out", "ombix: no support for operator()." },
+        { "class V {\n int operator()(int i);\n};", "out", "ombix: no support for operator()." },
+        { "class V {\n float operator[] (const char* key);\n};", "out", "operator[] can only be defined for numeric index.." },
+        { "class V {\n float operator[] (V v);\n};", "out", "operator[] can only be defined for numeric index.." },
+        { "class V {\n float operator[] ();\n};", "out", "operator[] can only be defined for numeric index.." },
+        { "module m {\n V operator+ (const V& v);\n}", "err",
+          "\n** ombix: operator can only be defined as class member.\n\nCode being processed:\nV operator+ (const V& v);\n" },
+        { "V operator+ (const V& a);", "err", "\n** ombix: operator can only be defined as class member.\n" },
+        { "class V {\n V operator+ (const V& v) con;\n};", "err",
+          "\n** ombix: invalid 'const' specification.\n\nCode being processed:\nV operator+ (const V& v) con;\n" },
+      }
+      for _, c in ipairs(cases) do
+        local out, err = C.failure(c[1] .. "\n")
+        if c[2] == "out" then
+          assert(T.has(out, "\n** ombix internal error: ") and T.has(out, c[3] .. "\n"), c[1] .. ":\n" .. out)
+        else
+          assert(T.has(err, c[3]), c[1] .. ":\n" .. err)
+        end
+      end
+    end },
+}

@@ -1,0 +1,138 @@
+-- Exact registration text of modules, namespaces and classes.
+package.path = "./?.lua;" .. package.path
+local T = require "ombixtest"
+local C = require "classtext"
+
+T.cases {
+  { "module_holding_class_registers_nested_blocks", function ()
+      local text = C.binding("module geo { class Vec { Vec(); ~Vec(); double len() const; }; }\n")
+      T.eq(C.registrations(text), C.lines {
+        ' ombix_module(ombix_S,"geo",0);',
+        ' ombix_beginmodule(ombix_S,"geo");',
+        '#ifdef __cplusplus',
+        ' ombix_cclass(ombix_S,"Vec","Vec","",ombix_collect_Vec);',
+        '#else',
+        ' ombix_cclass(ombix_S,"Vec","Vec","",NULL);',
+        '#endif',
+        ' ombix_beginmodule(ombix_S,"Vec");',
+        ' ombix_function(ombix_S,"new",ombix_pkg_geo_Vec_new00);',
+        ' ombix_function(ombix_S,"delete",ombix_pkg_geo_Vec_delete00);',
+        ' ombix_function(ombix_S,"len",ombix_pkg_geo_Vec_len00);',
+        ' ombix_endmodule(ombix_S);',
+        ' ombix_endmodule(ombix_S);',
+      })
+      assert(T.has(text, ' ombix_usertype(ombix_S,"Vec");\n'))
+      T.eq(T.section(text, "static int ombix_collect_Vec (lua_State* ombix_S)", "}"), table.concat({
+        "static int ombix_collect_Vec (lua_State* ombix_S)",
+        "{",
+        " Vec* self = (Vec*) ombix_tousertype(ombix_S,1,0);",
+        " delete self;",
+        " return 0;",
+        "}" }, "\n"))
+    end },
+
+  { "class_header_line_per_declaration_form", function ()
+      local cases = {
+        { "class Vec@Vector { Vec(); };",
+          ' ombix_cclass(ombix_S,"Vector","Vec","",NULL);', "ombix_pkg_Vector_new00" },
+        { "class Base { }; class Derived : public Base { };",
+          ' ombix_cclass(ombix_S,"Derived","Derived","Base",NULL);' },
+        { "class A { }; class B { }; class D : public A, public B { };",
+          ' ombix_cclass(ombix_S,"D","D","B",NULL);' },
+        { "class Outer { class Inner { }; };",
+          ' ombix_cclass(ombix_S,"Outer","Outer","",NULL);\n ombix_beginmodule(ombix_S,"Outer");\n' ..
+          ' ombix_cclass(ombix_S,"Inner","Outer::Inner","",NULL);\n ombix_beginmodule(ombix_S,"Inner");\n' ..
+          ' ombix_endmodule(ombix_S);\n ombix_endmodule(ombix_S);' },
+        { "typedef struct tag { int x; } Point;",
+          ' ombix_cclass(ombix_S,"Point","Point","",NULL);' },
+        { "union U { int i; double d; };",
+          ' ombix_cclass(ombix_S,"U","U","",NULL);' },
+        { "typedef union { int i; } W;",
+          ' ombix_cclass(ombix_S,"W","W","",NULL);' },
+        { "class Fwd; class Fwd { int f(); };",
+          ' ombix_cclass(ombix_S,"Fwd","Fwd","",NULL);\n ombix_beginmodule(ombix_S,"Fwd");\n' ..
+          ' ombix_endmodule(ombix_S);\n ombix_cclass(ombix_S,"Fwd","Fwd","",NULL);' },
+        { "class Plain { }; Plain make();",
+          '#ifdef __cplusplus\n ombix_cclass(ombix_S,"Plain","Plain","",ombix_collect_Plain);\n#else\n' ..
+          ' ombix_cclass(ombix_S,"Plain","Plain","",NULL);\n#endif' },
+        { "class Elem { }; class Holder { Elem items[4]; };",
+          '#ifdef __cplusplus\n ombix_cclass(ombix_S,"Elem","Elem","",ombix_collect_Elem);' },
+      }
+      for _, c in ipairs(cases) do
+        local text = C.binding(c[1] .. "\n")
+        assert(T.has(C.registrations(text), c[2] .. "\n"), c[1] .. ":\n" .. C.registrations(text))
+        if c[3] then
+          assert(T.has(text, "static int " .. c[3] .. "(lua_State* ombix_S)"), c[1])
+        end
+      end
+    end },
+
+  { "forward_declared_class_registers_its_type_once", function ()
+      local text = C.binding("class Fwd;\nvoid use(Fwd* f);\nclass Fwd { };\n")
+      local _, n = string.gsub(text, ' ombix_usertype%(ombix_S,"Fwd"%);', "")
+      assert(n == 1, text)
+    end },
+
+  { "module_flag_says_whether_it_holds_variables", function ()
+      local cases = {
+        { "module m { int v; }", ' ombix_module(ombix_S,"m",1);' },
+        { "module m { int a[3]; }", ' ombix_module(ombix_S,"m",1);' },
+        { "module m { int f(); }", ' ombix_module(ombix_S,"m",0);' },
+        { "module m { module inner { int v; } }", ' ombix_module(ombix_S,"m",0);\n' ..
+          ' ombix_beginmodule(ombix_S,"m");\n ombix_module(ombix_S,"inner",1);' },
+        { "namespace ns { int count; }", ' ombix_module(ombix_S,"ns",1);\n' ..
+          ' ombix_beginmodule(ombix_S,"ns");\n ombix_variable(ombix_S,"count",ombix_get_ns_count,ombix_set_ns_count);' },
+      }
+      for _, c in ipairs(cases) do
+        local reg = C.registrations(C.binding(c[1] .. "\n"))
+        assert(T.has(reg, c[2] .. "\n"), c[1] .. ":\n" .. reg)
+      end
+      local text = C.binding("namespace ns { int count; }\n")
+      assert(T.has(text, " ombix_pushnumber(ombix_S,(lua_Number)ns::count);\n"))
+    end },
+
+  { "module_followed_by_semicolon_is_parse_error", function ()
+      local _, err = C.failure("module m { } ;\n")
+      assert(T.has(err, "\n** ombix: parse error.\n\nCode being processed:\n;\n"), err)
+    end },
+
+  -- A class declared in a namespace: one full type, found by its short name in
+  -- the namespace, constructors by the name as written, no "::" in C names.
+  { "namespace_class_has_one_qualified_type", function ()
+      local text = C.binding([[
+namespace geo {
+  class Vec { Vec(); ~Vec(); int x; static int n; Vec* twin(); };
+  Vec* origin();
+}
+geo::Vec* lookup(int i);
+]])
+      local _, n = string.gsub(text, " ombix_usertype%(ombix_S,\"[^\"]*Vec\"%);", "")
+      assert(n == 1 and T.has(text, ' ombix_usertype(ombix_S,"geo::Vec");'), text)
+      assert(T.has(C.registrations(text),
+        '#ifdef __cplusplus\n ombix_cclass(ombix_S,"Vec","geo::Vec","",ombix_collect_geo_Vec);\n'))
+      assert(T.has(text, "  geo::Vec* ombix_ret = (geo::Vec*)  new geo::Vec();\n"))
+      assert(T.has(text, ' ombix_function(ombix_S,"delete",ombix_pkg_geo_Vec_delete00);'))
+      assert(T.has(text, ' ombix_pushusertype(ombix_S,(void*)ombix_ret,"geo::Vec");'))
+      assert(T.has(text, "  geo::Vec* ombix_ret = (geo::Vec*)  self->twin();\n"))
+      assert(T.has(text, "  geo::Vec* ombix_ret = (geo::Vec*)  geo::origin();\n"))
+      assert(T.has(text, "  geo::Vec* self = (geo::Vec*)  ombix_tousertype(ombix_S,1,0);\n"))
+      assert(T.has(text, " ombix_pushnumber(ombix_S,(lua_Number)geo::Vec::n);\n"))
+      for _, name in ipairs(C.funcnames(text)) do
+        assert(string.find(name, "^[_%a][_%w]*$"), "not a C identifier: " .. name)
+      end
+    end },
+
+  { "namespace_class_accessors_are_unique", function ()
+      local text = C.binding([[
+namespace a { namespace in { class C { int x; }; } }
+namespace b { namespace in { class C { int x; }; } }
+class C { int x; };
+]])
+      local seen = {}
+      for _, name in ipairs(C.funcnames(text)) do
+        assert(not seen[name], "defined twice: " .. name)
+        seen[name] = true
+      end
+      assert(seen.ombix_get_a_in_C_in_x and seen.ombix_set_b_in_C_in_x and seen.ombix_get_C_C_x, text)
+    end },
+}

@@ -1,0 +1,200 @@
+-- Exact text of variable accessors and registrations, and the variable errors.
+package.path = "./?.lua;" .. package.path
+local T = require "ombixtest"
+local C = require "classtext"
+
+T.cases {
+  { "global_int_worked_example", function ()
+      local text, err = C.binding("int x;\n")
+      T.eq(C.func(text, "ombix_get_x"), C.lines {
+        "/* get function: x */",
+        "static int ombix_get_x(lua_State* ombix_S)",
+        "{",
+        " ombix_pushnumber(ombix_S,(lua_Number)x);",
+        " return 1;",
+        "}",
+        "",
+      })
+      T.eq(C.func(text, "ombix_set_x"), C.lines {
+        "/* set function: x */",
+        "static int ombix_set_x(lua_State* ombix_S)",
+        "{",
+        "#ifndef OMBIX_RELEASE",
+        " ombix_Error ombix_err;",
+        " if (!ombix_isnumber(ombix_S,2,0,&ombix_err))",
+        ' ombix_error(ombix_S,"#vinvalid type in variable assignment.",&ombix_err);',
+        "#endif",
+        "  x = ((int)  ombix_tonumber(ombix_S,2,0));",
+        " return 0;",
+        "}",
+        "",
+      })
+      T.eq(C.registrations(text), ' ombix_variable(ombix_S,"x",ombix_get_x,ombix_set_x);\n')
+      T.eq(err, "\n** ombix warning: Mapping variable to global may degrade performance.\n\n")
+    end },
+
+  { "global_variable_warning_is_given_once", function ()
+      local cases = {
+        { "int a;\nint b;\nint c[2];\n", 1 },
+        { "module m { int a; }\nclass K { int b; };\nnamespace n { int c; }\n", 0 },
+        { "module m { int a; }\nint b;\nint c;\n", 1 },
+      }
+      for _, c in ipairs(cases) do
+        local _, err = C.binding(c[1])
+        local _, n = string.gsub(err, "Mapping variable to global", "")
+        assert(n == c[2], c[1] .. err)
+      end
+    end },
+
+  { "member_of_class_reads_through_self", function ()
+      local text = C.binding("class C { Point* pp; };\n")
+      T.eq(C.func(text, "ombix_get_C_C_pp_ptr"), C.lines {
+        "/* get function: pp of class  C */",
+        "static int ombix_get_C_C_pp_ptr(lua_State* ombix_S)",
+        "{",
+        "  C* self = (C*)  ombix_tousertype(ombix_S,1,0);",
+        "#ifndef OMBIX_RELEASE",
+        " if (!self) ombix_error(ombix_S,\"invalid 'self' in accessing variable 'pp'\",NULL);",
+        "#endif",
+        ' ombix_pushusertype(ombix_S,(void*)self->pp,"Point");',
+        " return 1;",
+        "}",
+        "",
+      })
+      T.eq(C.func(text, "ombix_set_C_C_pp_ptr"), C.lines {
+        "/* set function: pp of class  C */",
+        "static int ombix_set_C_C_pp_ptr(lua_State* ombix_S)",
+        "{",
+        "  C* self = (C*)  ombix_tousertype(ombix_S,1,0);",
+        "#ifndef OMBIX_RELEASE",
+        " ombix_Error ombix_err;",
+        " if (!self) ombix_error(ombix_S,\"invalid 'self' in accessing variable 'pp'\",NULL);",
+        ' if (!ombix_isusertype(ombix_S,2,"Point",0,&ombix_err))',
+        ' ombix_error(ombix_S,"#vinvalid type in variable assignment.",&ombix_err);',
+        "#endif",
+        "  self->pp = ((Point*)  ombix_tousertype(ombix_S,2,0));",
+        " return 0;",
+        "}",
+        "",
+      })
+    end },
+
+  -- An object held by value is copied from the Lua value; nil must raise the
+  -- assignment error rather than be copied through a null pointer.
+  { "object_member_setter_refuses_nil", function ()
+      local text = C.binding("class C { Point p; };\n")
+      T.eq(C.func(text, "ombix_set_C_C_p"), C.lines {
+        "/* set function: p of class  C */",
+        "static int ombix_set_C_C_p(lua_State* ombix_S)",
+        "{",
+        "  C* self = (C*)  ombix_tousertype(ombix_S,1,0);",
+        "#ifndef OMBIX_RELEASE",
+        " ombix_Error ombix_err;",
+        " if (!self) ombix_error(ombix_S,\"invalid 'self' in accessing variable 'p'\",NULL);",
+        ' if (!ombix_isusertype(ombix_S,2,"Point",0,&ombix_err))',
+        ' ombix_error(ombix_S,"#vinvalid type in variable assignment.",&ombix_err);',
+        "#endif",
+        " if (!ombix_tousertype(ombix_S,2,0))",
+        " {",
+        ' ombix_Error ombix_nil = {2,0,"Point"};',
+        ' ombix_error(ombix_S,"#vinvalid type in variable assignment.",&ombix_nil);',
+        " }",
+        "  self->p = *((Point*)  ombix_tousertype(ombix_S,2,0));",
+        " return 0;",
+        "}",
+        "",
+      })
+      assert(T.has(text, ' ombix_pushusertype(ombix_S,(void*)&self->p,"Point");'))
+    end },
+
+  -- A text too long for the array is cut and the array stays terminated; nil
+  -- stores the empty text.
+  { "char_array_setter_terminates", function ()
+      local text = C.binding("char s[32];\nclass K { unsigned char tag[4]; };\n")
+      T.eq(C.func(text, "ombix_set_s"), C.lines {
+        "/* set function: s */",
+        "static int ombix_set_s(lua_State* ombix_S)",
+        "{",
+        "#ifndef OMBIX_RELEASE",
+        " ombix_Error ombix_err;",
+        " if (!ombix_isstring(ombix_S,2,0,&ombix_err))",
+        ' ombix_error(ombix_S,"#vinvalid type in variable assignment.",&ombix_err);',
+        "#endif",
+        " if (!lua_isstring(ombix_S,2)) s[0] = 0;",
+        " else",
+        " strncpy(s,ombix_tostring(ombix_S,2,0),32-1);",
+        " s[32-1] = 0;",
+        " return 0;",
+        "}",
+        "",
+      })
+      assert(T.has(text, " ombix_pushstring(ombix_S,(const char*)s);\n"))
+      assert(T.has(text, " strncpy((char*)self->tag,ombix_tostring(ombix_S,2,0),4-1);\n"), text)
+      assert(T.has(text, "static int ombix_set_K_K_unsigned_tag(lua_State* ombix_S)"))
+    end },
+
+  { "accessor_names_and_value_expressions", function ()
+      -- package text, accessor name, line that must be in that accessor
+      local cases = {
+        { "const int k;", "ombix_get_k", " ombix_pushnumber(ombix_S,(lua_Number)k);" },
+        { "const char s[8];", "ombix_get_s", " ombix_pushstring(ombix_S,(const char*)s);" },
+        { "char* name;", "ombix_set_name", "  name = ((char*)  ombix_tostring(ombix_S,2,0));" },
+        { "void* data;", "ombix_set_data", "  data = ((void*)  ombix_touserdata(ombix_S,2,0));" },
+        { "bool on;", "ombix_set_on", "  on = ((bool)  ombix_toboolean(ombix_S,2,0));" },
+        { "enum Color { RED }; Color c;", "ombix_set_c", "  c = ((Color) (int)  ombix_tonumber(ombix_S,2,0));" },
+        { "class C { static unsigned int n; };", "ombix_set_C_C_unsigned_n",
+          "  C::n = ((unsigned int)  ombix_tonumber(ombix_S,2,0));" },
+        { "class Outer { class Inner { int x; static int n; }; };", "ombix_get_Inner_Inner_x",
+          "  Outer::Inner* self = (Outer::Inner*)  ombix_tousertype(ombix_S,1,0);" },
+        { "class Outer { class Inner { static int n; }; };", "ombix_get_Inner_Inner_n",
+          " ombix_pushnumber(ombix_S,(lua_Number)Outer::Inner::n);" },
+        { "module M { class C { int x; }; }", "ombix_get_C_M_x", " ombix_pushnumber(ombix_S,(lua_Number)self->x);" },
+        { "module M { unsigned int u; }", "ombix_get_M_unsigned_u", " ombix_pushnumber(ombix_S,(lua_Number)u);" },
+        { "namespace N { int x; }", "ombix_get_N_x", " ombix_pushnumber(ombix_S,(lua_Number)N::x);" },
+        { "class C { Point& r; };", "ombix_set_C_C_r_ref", "  self->r = *((Point*)  ombix_tousertype(ombix_S,2,0));" },
+        { "int& count;", "ombix_set_count", "  count = ((int)  ombix_tonumber(ombix_S,2,0));" },
+      }
+      for _, c in ipairs(cases) do
+        local text = C.binding(c[1] .. "\n")
+        assert(T.has(C.func(text, c[2]), c[3] .. "\n"), c[1] .. ":\n" .. text)
+      end
+    end },
+
+  { "constant_types_get_no_setter", function ()
+      local cases = {
+        { "const int k;", ' ombix_variable(ombix_S,"k",ombix_get_k,NULL);' },
+        { "const char s[8];", ' ombix_variable(ombix_S,"s",ombix_get_s,NULL);' },
+        { "class C { const Point origin; };", ' ombix_variable(ombix_S,"origin",ombix_get_C_C_origin,NULL);' },
+        { "int x@y;", ' ombix_variable(ombix_S,"y",ombix_get_x,ombix_set_x);' },
+      }
+      for _, c in ipairs(cases) do
+        local text = C.binding(c[1] .. "\n")
+        assert(T.has(C.registrations(text), c[2] .. "\n"), c[1] .. ":\n" .. text)
+        if string.find(c[1], "const") then
+          assert(not string.find(text, "static int ombix_set_", 1, true), c[1])
+        end
+      end
+    end },
+
+  -- What has no accessor form that compiles is refused with the statement shown.
+  { "unsupported_variables_are_user_errors", function ()
+      local cases = {
+        -- statement, message, statement as the report shows it
+        { "int* p;", "unsupported type 'int*' of variable 'p'" },
+        { "char** names;", "unsupported type 'char**' of variable 'names'", "char* * names;" },
+        { "class Foo {\n  Foo** pp;\n};", "unsupported type 'Foo**' of variable 'pp'", "Foo** pp;" },
+        { "lua_State* L;", "unsupported type 'lua_State*' of variable 'L'", "lua_State*  L;" },
+        { "lua_Function f;", "unsupported type 'lua_Function' of variable 'f'" },
+        { "void v;", "unsupported type 'void' of variable 'v'" },
+      }
+      for _, c in ipairs(cases) do
+        local _, err = C.failure("int ok;\n" .. c[1] .. "\nint later;\n")
+        T.eq(err, "\n** ombix: " .. c[2] .. ".\n\nCode being processed:\n" .. (c[3] or c[1]) .. "\n\n", c[1])
+      end
+    end },
+
+  { "comma_separated_variables_are_parse_error", function ()
+      local _, err = C.failure("int a, b;\n")
+      assert(T.has(err, "parse error.\n\nCode being processed:\nint a, b;\n"), err)
+    end },
+}
