@@ -44,10 +44,11 @@ static void setfield (lua_State* L, int t, const char* key, const char* value)
   lua_settable(L, t);
 }
 
-static void error (const char* option)
+static void error (lua_State* L, const char* option)
 {
   std::fprintf(stderr, "ombix: unknown option '%s'\n", option);
   help();
+  lua_close(L);
   std::exit(1);
 }
 
@@ -66,6 +67,7 @@ int main (int argc, char* argv[])
 
   if (argc == 1) {
     help();
+    lua_close(L);
     return 0;
   }
 
@@ -80,14 +82,14 @@ int main (int argc, char* argv[])
       break;
     }
     switch (a[1]) {
-      case 'v': version(); return 0;
-      case 'h': help(); return 0;
+      case 'v': version(); lua_close(L); return 0;
+      case 'h': help(); lua_close(L); return 0;
       case 'o': setfield(L, t, "o", argv[++i]); break;
       case 'H': setfield(L, t, "H", argv[++i]); break;
       case 'n': setfield(L, t, "n", argv[++i]); break;
       case 'p': setfield(L, t, "p", ""); break;
       case 'P': setfield(L, t, "P", ""); break;
-      default: error(a);
+      default: error(L, a);
     }
   }
   lua_settop(L, 0);

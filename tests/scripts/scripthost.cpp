@@ -55,9 +55,8 @@ int main (int argc, char* argv[])
   int status = luaL_loadfile(L, argv[1]);
   if (status == 0)
     status = lua_pcall(L, 0, 0, -2);
-  if (status != 0) {
+  if (status != 0)
     std::fprintf(stderr, "%s\n", lua_tostring(L, -1));
-    return 1;
-  }
-  return 0;
+  lua_close(L);
+  return status == 0 ? 0 : 1;
 }
