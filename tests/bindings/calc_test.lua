@@ -1,0 +1,118 @@
+-- The C library calc through its binding: results, overload choice, defaults,
+-- out-parameters, arrays, enumerations, typedefs, objects returned by value and
+-- their collection, Lua values as parameters, and the texts of failed calls.
+
+local checked = CALC_CHECKED == 1
+
+-- The message of a call that must fail.
+local function failure (f, ...)
+  local ok, msg = pcall(f, unpack(arg, 1, arg.n))
+  assert(not ok, "call succeeded")
+  return msg
+end
+
+local function argerror (fname, n, got, want)
+  return "error in function '" .. fname .. "'.\n     argument #" .. n .. " is '" .. got ..
+         "'; '" .. want .. "' expected.\n"
+end
+
+local function eq (got, want, what)
+  if got ~= want then
+    error(string.format("%s: got [%s], want [%s]", what or "value", tostring(got), tostring(want)), 2)
+  end
+end
+
+-- constants
+eq(CALC_VERSION, 3)
+eq(limit, 30)
+eq(RED, 0)
+eq(GREEN, 5)
+eq(blue, 6)
+eq(BLUE, nil, "renamed enumerator")
+eq(OFF, 0)
+eq(ON, 1)
+eq(SMALL, 1)
+eq(LARGE, 100)
+
+-- overload choice: the last declared runs when it accepts the arguments
+eq(add(1.5, 2.25), 3.75, "double overload")
+eq(add(1), 3, "int overload with its default")
+eq(add("2", 3), 5, "numeric string")
+eq(describe("abc"), "string abc")
+eq(describe(7), "string 7", "a number is also a string")
+eq(describe(make_point(3, 4)), "point 5")
+
+-- out-parameters come back as extra results; a default makes them optional
+local q, r = divmod(17, 5)
+eq(q, 3)
+eq(r, 2)
+eq(select("#", divmod(17, 5, 0, 0)), 2, "results of divmod")
+
+-- arrays: fixed and variable dimension, written back unless const
+eq(sum(3, { 1, 2, 3.5 }), 6.5)
+local v = { 1, 2, 3 }
+scale3(v, 2)
+eq(v[1] .. "," .. v[2] .. "," .. v[3], "2,4,6", "scale3 writes back")
+local seq = {}
+iota(3, seq, 10)
+eq(table.concat(seq, ","), "10,11,12", "iota fills a table from nothing")
+eq(count_true({ true, false, true, true }), 3)
+local const = { 4, 5 }
+eq(sum(2, const), 9)
+eq(const[1] + const[2], 9, "a const array is not written back")
+
+-- enumerations and typedefs are numbers
+eq(color_name(GREEN), "green")
+eq(color_name(blue), "blue")
+eq(flip(ON), OFF)
+eq(twice(21), 42)
+eq(is_even(4), true)
+eq(is_even(3), false)
+eq(greet("Lua"), "hello, Lua")
+
+-- objects returned by value are owned by Lua; pointers are not
+local p = make_point(3, 4)
+eq(norm(p), 5)
+local m = midpoint(p, make_point(1, 2))
+eq(norm(m), math.sqrt(4 + 9), "midpoint")
+move(m, 1, 1)
+eq(norm(m), 5, "moved in place")
+local o = origin()
+eq(o, origin(), "one box per address")
+eq(ombix.releaseownership(o), false, "a returned pointer is not owned")
+eq(ombix.releaseownership(p), true, "a returned value is owned")
+ombix.takeownership(p)
+eq(ombix.type(p), "Point")
+
+-- returned values are released when Lua collects them
+local boxes = setmetatable({}, { __mode = "v" })
+for i = 1, 50 do
+  boxes[i] = make_point(i, i)
+end
+collectgarbage("collect")
+eq(next(boxes), nil, "collected boxes")
+
+-- the Lua state and Lua values as parameters
+eq(top_plus(5), 6, "the state takes no argument")
+eq(type_of({}), "table")
+eq(type_of(nil), "nil")
+eq(apply(function (x) return x * x end, 3), 9)
+local t = {}
+eq(first_of(nil, "x"), "x")
+eq(first_of(t, 1), t)
+
+if checked then
+  eq(failure(add, "x"), argerror("add", 1, "string", "number"))
+  eq(failure(add, 1, 2, 3), argerror("add", 3, "number", "[no object]"))
+  eq(failure(describe, {}), argerror("describe", 1, "table", "number"))
+  eq(failure(scale3, { 1, "x", 3 }, 2),
+     "error in function 'scale3'.\n     argument #1 is array of 'table'; array of 'number' expected.\n")
+  eq(failure(norm, 1), argerror("norm", 1, "number", "const Point"))
+  eq(failure(type_of), argerror("type_of", 1, "[no object]", "value"))
+  eq(failure(apply, 3, 3), argerror("apply", 1, "number", "function"))
+  eq(failure(top_plus, 5, nil), argerror("top_plus", 2, "nil", "[no object]"))
+else
+  -- the first overload converts without checking; the later ones still check
+  eq(add(1, 2, 3), 3, "unchecked first overload")
+  eq(describe({}), "number 0", "the chain ends at the unchecked first overload")
+end
