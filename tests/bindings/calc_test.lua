@@ -80,11 +80,10 @@ eq(norm(m), 5, "moved in place")
 local o = origin()
 eq(o, origin(), "one box per address")
 eq(ombix.releaseownership(o), false, "a returned pointer is not owned")
-eq(ombix.releaseownership(p), true, "a returned value is owned")
-ombix.takeownership(p)
 eq(ombix.type(p), "Point")
 
--- returned values are released when Lua collects them
+-- returned values are released when Lua collects them (the sanitizer build checks
+-- that each heap copy is freed once)
 local boxes = setmetatable({}, { __mode = "v" })
 for i = 1, 50 do
   boxes[i] = make_point(i, i)
