@@ -94,21 +94,20 @@ function classFunction:supcode ()
   local overload = strsub(self.cname, -2)
   local first = overload == "00"
   local voidlist = args[1] ~= nil and args[1].type == "void"
-  local first_narg = class and 2 or 1
   local nret = 0
 
-  -- each walk over the parameters numbers them from the first Lua argument on; the
-  -- state parameter takes no stack index
-  local function walk (f)
-    local narg = first_narg
+  -- the Lua stack index of each parameter, from the first Lua argument on (index 1
+  -- holds the object or class table in a class); the state takes no index
+  local narg, state = {}, {}
+  local top = class and 2 or 1
+  if not voidlist then
     for i = 1, args.n do
-      local p = args[i]
-      f(p, narg)
-      if isbasic(p.type) ~= "state" then
-        narg = narg + 1
+      narg[i] = top
+      state[i] = isbasic(args[i].type) == "state"
+      if not state[i] then
+        top = top + 1
       end
     end
-    return narg
   end
 
   if class then
@@ -133,15 +132,14 @@ function classFunction:supcode ()
       output(" !ombix_isusertype(ombix_S,1,\"" .. ptype .. "\",0,&ombix_err) ||\n")
     end
   end
-  local narg = first_narg
   if not voidlist then
-    narg = walk(function (p, narg)
-      if isbasic(p.type) ~= "state" then
-        output(" !" .. p:outchecktype(narg, false) .. " ||\n")
+    for i = 1, args.n do
+      if not state[i] then
+        output(" !" .. args[i]:outchecktype(narg[i], false) .. " ||\n")
       end
-    end)
+    end
   end
-  output(" !ombix_isnoobj(ombix_S," .. narg .. ",&ombix_err)\n )")
+  output(" !ombix_isnoobj(ombix_S," .. top .. ",&ombix_err)\n )")
   output(" goto ombix_lerror;")
   output(" else\n")
   if first then
@@ -158,7 +156,9 @@ function classFunction:supcode ()
     self.mod = gsub(self.mod, "static%s*", "")
   end
   if not voidlist then
-    walk(function (p, narg) p:declare(narg) end)
+    for i = 1, args.n do
+      args[i]:declare(narg[i])
+    end
   end
   if method then
     output("#ifndef OMBIX_RELEASE\n")
@@ -166,7 +166,9 @@ function classFunction:supcode ()
     output("#endif\n")
   end
   if not voidlist then
-    walk(function (p, narg) p:getarray(narg) end)
+    for i = 1, args.n do
+      args[i]:getarray(narg[i])
+    end
   end
 
   if class and self.name == "delete" then
@@ -245,7 +247,9 @@ function classFunction:supcode ()
     output(" }")
 
     if not voidlist then
-      walk(function (p, narg) p:setarray(narg) end)
+      for i = 1, args.n do
+        args[i]:setarray(narg[i])
+      end
       for i = 1, args.n do
         args[i]:freearray()
       end
