@@ -65,25 +65,24 @@ function applytypedef (type) return classContainer.curr:applytypedef(type) end
 function findtype (type) return classContainer.curr:findtype(type) end
 function isenum (type) return classContainer.curr:isenum(type) end
 
-function classContainer:decltype ()
-  push(self)
+-- Calls a method on every child, in order.
+function classContainer:each (method, ...)
   local i = 1
   while self[i] do
-    self[i]:decltype()
+    self[i][method](self[i], ...)
     i = i + 1
   end
+end
+
+-- Runs one pass operation on every child, with this container current.
+local function pass (self, operation)
+  push(self)
+  self:each(operation)
   pop()
 end
 
-function classContainer:supcode ()
-  push(self)
-  local i = 1
-  while self[i] do
-    self[i]:supcode()
-    i = i + 1
-  end
-  pop()
-end
+function classContainer:decltype () pass(self, "decltype") end
+function classContainer:supcode () pass(self, "supcode") end
 
 function classContainer:requirecollection (t)
   push(self)

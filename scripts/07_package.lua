@@ -9,11 +9,7 @@ setmetatable(classPackage, classContainer)
 
 function classPackage:print ()
   print("Package: " .. self.name)
-  local i = 1
-  while self[i] do
-    self[i]:print("", "")
-    i = i + 1
-  end
+  self:each("print", "", "")
 end
 
 function classPackage:preprocess ()
@@ -75,11 +71,7 @@ function classPackage:preamble ()
   output("OMBIX_API int ombix_" .. self.name .. "_open (lua_State* ombix_S);")
   output("\n")
 
-  local i = 1
-  while self[i] do
-    self[i]:preamble()
-    i = i + 1
-  end
+  self:each("preamble")
 
   if self:requirecollection(_collect) then
     output("\n")
@@ -122,11 +114,7 @@ function classPackage:register ()
   output(" ombix_reg_types(ombix_S);")
   output(" ombix_module(ombix_S,NULL,", self:hasvar(), ");")
   output(" ombix_beginmodule(ombix_S,NULL);")
-  local i = 1
-  while self[i] do
-    self[i]:register()
-    i = i + 1
-  end
+  self:each("register")
   output(" ombix_endmodule(ombix_S);")
   output(" return 1;")
   output("}")
