@@ -47,6 +47,10 @@ int ombix_isfunction (lua_State* L, int lo, int def, ombix_Error* err);
 int ombix_isuserdata (lua_State* L, int lo, int def, ombix_Error* err);
 int ombix_isusertype (lua_State* L, int lo, const char* type, int def,
                       ombix_Error* err);
+/* as ombix_isusertype, but only a box with an object passes (nil does not):
+   for objects that the wrapper copies or reaches by reference */
+int ombix_isobject (lua_State* L, int lo, const char* type, int def,
+                    ombix_Error* err);
 
 int ombix_isvaluearray (lua_State* L, int lo, int dim, int def, ombix_Error* err);
 int ombix_isbooleanarray (lua_State* L, int lo, int dim, int def, ombix_Error* err);
@@ -57,6 +61,8 @@ int ombix_isuserdataarray (lua_State* L, int lo, int dim, int def,
                            ombix_Error* err);
 int ombix_isusertypearray (lua_State* L, int lo, const char* type, int dim,
                            int def, ombix_Error* err);
+int ombix_isobjectarray (lua_State* L, int lo, const char* type, int dim,
+                         int def, ombix_Error* err);
 
 const char* ombix_typename (lua_State* L, int lo);
 void ombix_error (lua_State* L, const char* msg, ombix_Error* err);

@@ -66,6 +66,13 @@ static int lua_isusertype (lua_State* L, int lo, const char* type)
   return ok;
 }
 
+/* An object held by value or by reference is copied or reached through its box:
+   nil, or a box whose object was deleted, is no object there. */
+static int lua_isobject (lua_State* L, int lo, const char* type)
+{
+  return lua_isusertype(L, lo, type) && ombix_tousertype(L, lo, NULL) != NULL;
+}
+
 
 /*
 ** single arguments
@@ -175,18 +182,31 @@ int ombix_isusertype (lua_State* L, int lo, const char* type, int def,
   return reject(err, lo, 0, type);
 }
 
+int ombix_isobject (lua_State* L, int lo, const char* type, int def,
+                    ombix_Error* err)
+{
+  if (isabsent(L, lo)) {
+    if (def)
+      return 1;
+  }
+  else if (lua_isobject(L, absindex(L, lo), type))
+    return 1;
+  return reject(err, lo, 0, type);
+}
+
 
 /*
 ** arrays: the argument is a table whose elements 1..dim are tested
 */
 
-enum elementkind { E_BOOLEAN, E_NUMBER, E_STRING, E_TABLE, E_USERDATA, E_USERTYPE };
+enum elementkind { E_BOOLEAN, E_NUMBER, E_STRING, E_TABLE, E_USERDATA, E_USERTYPE,
+                   E_OBJECT };
 
 static int iselement (lua_State* L, enum elementkind kind, const char* type,
                       int def)
 {
   if (lua_isnil(L, -1))
-    return (kind != E_NUMBER && kind != E_TABLE) || def;
+    return kind != E_OBJECT && ((kind != E_NUMBER && kind != E_TABLE) || def);
   switch (kind) {
     case E_BOOLEAN: return lua_isboolean(L, -1);
     case E_NUMBER: return lua_isnumber(L, -1);
@@ -194,6 +214,7 @@ static int iselement (lua_State* L, enum elementkind kind, const char* type,
     case E_TABLE: return lua_istable(L, -1);
     case E_USERDATA: return lua_isuserdata(L, -1);
     case E_USERTYPE: return lua_isusertype(L, lua_gettop(L), type);
+    case E_OBJECT: return lua_isobject(L, lua_gettop(L), type);
   }
   return 0;
 }
@@ -255,6 +276,12 @@ int ombix_isusertypearray (lua_State* L, int lo, const char* type, int dim,
                            int def, ombix_Error* err)
 {
   return isarray(L, lo, E_USERTYPE, type, dim, def, err);
+}
+
+int ombix_isobjectarray (lua_State* L, int lo, const char* type, int dim,
+                         int def, ombix_Error* err)
+{
+  return isarray(L, lo, E_OBJECT, type, dim, def, err);
 }
 
 

@@ -70,6 +70,10 @@ function Declaration (s, kind, param)
       error("#invalid function return type: " .. s ..
             " (a pointer to a basic type cannot be returned)")
     end
+    if kind == "func" and isbasic(t.type) == "state" then
+      error("#invalid function return type: " .. t.type .. " " .. t.name ..
+            " (a Lua state cannot be returned)")
+    end
     return t
   end
 
@@ -245,6 +249,10 @@ local function vardim (self)
   return self.dim ~= "" and not tonumber(self.dim)
 end
 
+function classDeclaration:isheaparray ()
+  return vardim(self)
+end
+
 function classDeclaration:outchecktype (narg, var)
   local flag = absent(self)
   if self.dim ~= "" then
@@ -257,7 +265,9 @@ function classDeclaration:outchecktype (narg, var)
   if kind then
     return "ombix_is" .. kind .. "(ombix_S," .. narg .. "," .. flag .. ",&ombix_err)"
   end
-  return "ombix_isusertype(ombix_S," .. narg .. ",\"" .. self.type .. "\"," .. flag .. ",&ombix_err)"
+  -- an object copied or reached by reference must be there: nil is no object
+  local check = self.ptr == "*" and "ombix_isusertype" or "ombix_isobject"
+  return check .. "(ombix_S," .. narg .. ",\"" .. self.type .. "\"," .. flag .. ",&ombix_err)"
 end
 
 function classDeclaration:builddeclaration (narg, cplusplus)
@@ -329,7 +339,8 @@ function classDeclaration:declare (narg)
   end
 end
 
-function classDeclaration:getarray (narg)
+-- release, when given, writes the release of the wrapper's heap arrays.
+function classDeclaration:getarray (narg, release)
   if self.dim == "" then
     return
   end
@@ -342,10 +353,20 @@ function classDeclaration:getarray (narg)
     output(" if (!ombix_is" .. convkind(kind) .. "array(ombix_S,", narg, ",", self.dim, ",", flag,
            ",&ombix_err))")
   else
-    output(" if (!ombix_isusertypearray(ombix_S,", narg, ",\"", etype, "\",", self.dim, ",", flag,
+    -- elements held by value are copied: each must be an object
+    local check = self.ptr == "" and "ombix_isobjectarray" or "ombix_isusertypearray"
+    output(" if (!" .. check .. "(ombix_S,", narg, ",\"", etype, "\",", self.dim, ",", flag,
            ",&ombix_err))")
   end
-  output(" goto ombix_lerror;")
+  if release then
+    -- heap arrays are already allocated: free them on the way out
+    output(" {")
+    release()
+    output(" goto ombix_lerror;")
+    output(" }")
+  else
+    output(" goto ombix_lerror;")
+  end
   output(" else\n")
   output("#endif\n")
   output(" {")

@@ -12,6 +12,21 @@ classFunction = {
 classFunction.__index = classFunction
 setmetatable(classFunction, classFeature)
 
+-- The locals are declared in parameter order, so a heap array's size may only
+-- use the parameters before it.
+local function checkdimensions (args)
+  for i = 1, args.n do
+    if args[i]:isheaparray() then
+      for j = i + 1, args.n do
+        if strfind(args[i].dim, "%f[%w_]" .. args[j].name .. "%f[^%w_]") then
+          error("#invalid parameter: the size of array '" .. args[i].name ..
+                "' uses parameter '" .. args[j].name .. "', declared after it")
+        end
+      end
+    end
+  end
+end
+
 function Function (d, a, c)
   local t = split(strsub(a, 2, -2), ",")
   local args = { n = 0 }
@@ -19,6 +34,7 @@ function Function (d, a, c)
     args.n = args.n + 1
     args[args.n] = Declaration(t[i], "var", true)
   end
+  checkdimensions(args)
   local f = Declaration(d, "func")
   f.args = args
   f.const = c
@@ -166,8 +182,17 @@ function classFunction:supcode ()
     output("#endif\n")
   end
   if not voidlist then
+    local heap = false
     for i = 1, args.n do
-      args[i]:getarray(narg[i])
+      heap = heap or args[i]:isheaparray()
+    end
+    local function release ()
+      for i = 1, args.n do
+        args[i]:freearray()
+      end
+    end
+    for i = 1, args.n do
+      args[i]:getarray(narg[i], heap and release)
     end
   end
 

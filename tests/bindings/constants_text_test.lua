@@ -116,7 +116,7 @@ void take (Color c, Switch s, uint n, Integer i, Length l, bool b, Bar* p);
                 "Code being processed:\ntypedef int* IntPtr;\n\n")
       -- recorded all the same, as a user type
       has_lines(B.wrapper(text, "ombix_pkg_take00"), {
-        ' !ombix_isusertype(ombix_S,1,"IntPtr",0,&ombix_err) ||',
+        ' !ombix_isobject(ombix_S,1,"IntPtr",0,&ombix_err) ||',
         "  IntPtr p = *((IntPtr*)  ombix_tousertype(ombix_S,1,0));",
       })
     end },

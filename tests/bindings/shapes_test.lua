@@ -85,3 +85,18 @@ if checked then
   eq(failure(power, "x"), "error in function 'power'.\n     argument #1 is 'string'; 'number' expected.\n")
   eq(failure(read_tally, 3), "error in function 'read_tally'.\n     argument #1 is 'number'; 'const Tally' expected.\n")
 end
+
+-- Objects copied or reached by reference must be there: nil is refused, not read.
+if checked then
+  eq(failure(read_tally, nil), "error in function 'read_tally'.\n     argument #1 is 'nil'; 'const Tally' expected.\n")
+  eq(failure(merge, make_tally(1), nil), "error in function 'merge'.\n     argument #2 is 'nil'; 'const Tally' expected.\n")
+end
+
+-- A failed element check frees the heap arrays already made (the sanitizer build
+-- reports a leak otherwise), then reports as usual.
+if checked then
+  for _ = 1, 3 do
+    eq(failure(normalize, 3, { 1, 2, "x" }),
+       "error in function 'normalize'.\n     argument #2 is array of 'table'; array of 'number' expected.\n")
+  end
+end

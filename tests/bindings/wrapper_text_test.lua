@@ -169,7 +169,7 @@ static int ombix_pkg_scale00(lua_State* ombix_S)
 #ifndef OMBIX_RELEASE
  ombix_Error ombix_err;
  if (
- !ombix_isusertype(ombix_S,1,"const Vec",0,&ombix_err) ||
+ !ombix_isobject(ombix_S,1,"const Vec",0,&ombix_err) ||
  !ombix_isnumber(ombix_S,2,0,&ombix_err) ||
  !ombix_isnoobj(ombix_S,3,&ombix_err)
  )
@@ -520,6 +520,12 @@ class B { int size (); };
           "void g (lua_Function f[2]);" },
         { "void g (int* a[3]);\n", "invalid parameter: cannot return an array of values",
           "void g (int* a[3]);" },
+        { "lua_State* current ();\n",
+          "invalid function return type: lua_State* current (a Lua state cannot be returned)",
+          "lua_State*  current ();" },
+        { "void g (double a[n], int n);\n",
+          "invalid parameter: the size of array 'a' uses parameter 'n', declared after it",
+          "void g (double a[n], int n);" },
       } do
         B.fails(c[1], c[2], c[3])
       end
@@ -533,6 +539,22 @@ class B { int size (); };
       local text, err, status = T.generate(table.concat(l, "\n") .. "\n", "pkg.pkg")
       assert(status == 1 and text == nil, "status " .. tostring(status))
       assert(T.has(err, "\n** ombix: ") and T.has(err, "Code being processed:\nvoid f (double last);\n"), err)
+    end },
+
+  { "failed_element_check_frees_the_heap_arrays", function ()
+      local w = B.wrapper(B.binding "void f (int n, double a[n], const int b[2], int c[n]);\n", "ombix_pkg_f00")
+      local release = " {\n" ..
+        "#ifdef __cplusplus\n delete [] a;\n#else\n free(a);\n#endif\n" ..
+        "#ifdef __cplusplus\n delete [] c;\n#else\n free(c);\n#endif\n" ..
+        " goto ombix_lerror;\n }\n else\n"
+      for _, check in ipairs { "ombix_isnumberarray(ombix_S,2,n,0,&ombix_err))\n",
+                               "ombix_isnumberarray(ombix_S,3,2,0,&ombix_err))\n",
+                               "ombix_isnumberarray(ombix_S,4,n,0,&ombix_err))\n" } do
+        assert(T.has(w, check .. release), w)
+      end
+      -- without heap arrays the failure path is a plain jump
+      local plain = B.wrapper(B.binding "void g (int b[2]);\n", "ombix_pkg_g00")
+      assert(T.has(plain, "&ombix_err))\n goto ombix_lerror;\n else\n"), plain)
     end },
 
   { "first_generated_name_of_a_package", function ()

@@ -91,7 +91,7 @@ T.cases {
         "#ifndef OMBIX_RELEASE",
         " ombix_Error ombix_err;",
         " if (!self) ombix_error(ombix_S,\"invalid 'self' in accessing variable 'p'\",NULL);",
-        ' if (!ombix_isusertype(ombix_S,2,"Point",0,&ombix_err))',
+        ' if (!ombix_isobject(ombix_S,2,"Point",0,&ombix_err))',
         ' ombix_error(ombix_S,"#vinvalid type in variable assignment.",&ombix_err);',
         "#endif",
         " if (!ombix_tousertype(ombix_S,2,0))",

@@ -197,6 +197,38 @@ TEST_F(Checks, objects_pass_for_their_bases_and_const_names_only) {
   }
 }
 
+TEST_F(Checks, object_check_refuses_nil_and_deleted_objects) {
+  struct T gone{9};
+  bind("gone", &gone, "T");
+  lua_settop(L, 0);
+  push("gone");
+  ombix_unbind(L, 1);
+  setglobal("gone");
+  struct Case {
+    const char* value;
+    int def;
+    int accepted;
+  };
+  const Case cases[] = {
+      {"t", 0, 1}, {"d", 0, 0}, {"nil", 0, 0}, {"nil", 1, 0}, {"gone", 0, 0}, {"light", 0, 0},
+  };
+  for (const Case& c : cases) {
+    lua_settop(L, 0);
+    push(c.value);
+    ombix_Error err = kUntouched;
+    EXPECT_EQ(ombix_isobject(L, 1, "T", c.def, &err), c.accepted) << c.value;
+    EXPECT_EQ(lua_gettop(L), 1);
+    if (!c.accepted) {
+      EXPECT_EQ(err.index, 1);
+      EXPECT_STREQ(err.type, "T");
+    }
+  }
+  lua_settop(L, 0);
+  ombix_Error err = kUntouched;
+  EXPECT_EQ(ombix_isobject(L, 1, "T", 1, &err), 1) << "absent with a default";
+  EXPECT_EQ(ombix_isobject(L, 1, "T", 0, &err), 0) << "absent without a default";
+}
+
 TEST_F(Checks, class_table_passes_usertable_for_its_name_and_const_name) {
   struct Case {
     const char* value;
@@ -248,6 +280,10 @@ TEST_F(Checks, array_checks_test_each_element_by_kind) {
       {"{t, nil, t}", "usertype", 3, 0, 1, 0, nullptr},
       {"{t, ct}", "usertype", 2, 0, 0, 1, "T"},
       {"{t, light}", "usertype", 2, 0, 0, 1, "T"},
+      {"{t, t}", "object", 2, 0, 1, 0, nullptr},
+      {"{t, nil, t}", "object", 3, 0, 0, 1, "T"},
+      {"{t}", "object", 2, 1, 0, 1, "T"},
+      {"{t, ct}", "object", 2, 0, 0, 1, "T"},
       {"{'x'}", "number", 0, 0, 1, 0, nullptr},
       {"{'x'}", "number", -1, 0, 1, 0, nullptr},
       {"7", "number", 0, 0, 0, 0, "table"},
@@ -272,6 +308,7 @@ TEST_F(Checks, array_checks_test_each_element_by_kind) {
     else if (check == "table") got = ombix_istablearray(L, 2, c.dim, c.def, &err);
     else if (check == "userdata") got = ombix_isuserdataarray(L, 2, c.dim, c.def, &err);
     else if (check == "usertype") got = ombix_isusertypearray(L, 2, "T", c.dim, c.def, &err);
+    else if (check == "object") got = ombix_isobjectarray(L, 2, "T", c.dim, c.def, &err);
     else got = ombix_isvaluearray(L, 2, c.dim, c.def, &err);
     EXPECT_EQ(got, c.accepted) << c.table << " " << c.check;
     EXPECT_EQ(lua_gettop(L), 2) << c.table << " " << c.check;

@@ -74,7 +74,7 @@ local checks = {
   { "void* d", 1, "ombix_isuserdata(ombix_S,1,0,&ombix_err)" },
   { "lua_Object o", 1, "ombix_isvalue(ombix_S,1,0,&ombix_err)" },
   { "lua_Function f", 1, "ombix_isfunction(ombix_S,1,0,&ombix_err)" },
-  { "const Vec& r = NULL", 2, "ombix_isusertype(ombix_S,2,\"const Vec\",1,&ombix_err)" },
+  { "const Vec& r = NULL", 2, "ombix_isobject(ombix_S,2,\"const Vec\",1,&ombix_err)" },
   { "Color c", 1, "ombix_isnumber(ombix_S,1,0,&ombix_err)" },
   -- the table of an array is never optional
   { "double a[3] = 1", 1, "ombix_istable(ombix_S,1,0,&ombix_err)" },
@@ -127,7 +127,7 @@ T.cases {
         " }",
       })
       local v = captured(function () param("Vec v[3]"):getarray(3) end)
-      assert(T.has(v, '\n if (!ombix_isusertypearray(ombix_S,3,"Vec",3,0,&ombix_err))\n'), v)
+      assert(T.has(v, '\n if (!ombix_isobjectarray(ombix_S,3,"Vec",3,0,&ombix_err))\n'), v)
       assert(T.has(v, "\n  v[i] = *((Vec*)  ombix_tofieldusertype(ombix_S,3,i+1,0));\n"), v)
       -- the element check and reads use the parameter's own default
       local d = captured(function () param("double a[3] = 1"):getarray(1) end)
