@@ -12,28 +12,15 @@ function classModule:register ()
   push(self)
   output(' ombix_module(ombix_S,"' .. self.name .. '",', self:hasvar(), ");")
   output(' ombix_beginmodule(ombix_S,"' .. self.name .. '");')
-  local i = 1
-  while self[i] do
-    self[i]:register()
-    i = i + 1
-  end
+  self:each("register")
   output(" ombix_endmodule(ombix_S);")
   pop()
-end
-
--- Prints the children one level deeper, each closed by a comma.
-function classModule:printchildren (ident)
-  local i = 1
-  while self[i] do
-    self[i]:print(ident .. " ", ",")
-    i = i + 1
-  end
 end
 
 function classModule:print (ident, close)
   print(ident .. "Module{")
   print(ident .. " name = '" .. self.name .. "';")
-  self:printchildren(ident)
+  self:each("print", ident .. " ", ",")
   print(ident .. "}" .. close)
 end
 

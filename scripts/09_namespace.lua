@@ -11,7 +11,7 @@ setmetatable(classNamespace, classModule)
 function classNamespace:print (ident, close)
   print(ident .. "Namespace{")
   print(ident .. " name = '" .. self.name .. "',")
-  self:printchildren(ident)
+  self:each("print", ident .. " ", ",")
   print(ident .. "}" .. close)
 end
 

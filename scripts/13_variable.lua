@@ -78,8 +78,9 @@ function classVariable:checkkind (what)
   end
 end
 
--- Objects held by value are copied out of the Lua value; nil, or any
--- non-object in a release build, would be copied through a null pointer.
+-- Objects held by value are copied out of the Lua value. The checks of a
+-- checked build refuse nil; this guard keeps release builds from copying
+-- through a null pointer too (nil, a deleted object or a non-object).
 function outobjectguard (narg, type, message)
   output(" if (!ombix_tousertype(ombix_S," .. narg .. ",0))")
   output(" {")

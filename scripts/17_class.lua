@@ -17,27 +17,14 @@ function classClass:decltype ()
   self.type = regtype(self.name)
   self.btype = typevar(self.base)
   self.ctype = "const " .. self.type
-  local i = 1
-  while self[i] do
-    self[i]:decltype()
-    i = i + 1
-  end
+  self:each("decltype")
   pop()
 end
 
 -- A class needs a collector when it declares a destructor, besides whatever
 -- its members require.
 function classClass:requirecollection (t)
-  push(self)
-  local r = false
-  local i = 1
-  while self[i] do
-    if self[i]:requirecollection(t) then
-      r = true
-    end
-    i = i + 1
-  end
-  pop()
+  local r = classContainer.requirecollection(self, t)
   if self._delete then
     t[self.type] = "ombix_collect_" .. gsub(self.type, "::", "_")
     r = true
@@ -59,11 +46,7 @@ function classClass:register ()
     output(head .. "NULL);")
   end
   output(' ombix_beginmodule(ombix_S,"' .. self.lname .. '");')
-  local i = 1
-  while self[i] do
-    self[i]:register()
-    i = i + 1
-  end
+  self:each("register")
   output(" ombix_endmodule(ombix_S);")
   pop()
 end
@@ -76,11 +59,7 @@ function classClass:print (ident, close)
   print(ident .. " type = '" .. self.type .. "',")
   print(ident .. " btype = '" .. self.btype .. "',")
   print(ident .. " ctype = '" .. self.ctype .. "',")
-  local i = 1
-  while self[i] do
-    self[i]:print(ident .. " ", ",")
-    i = i + 1
-  end
+  self:each("print", ident .. " ", ",")
   print(ident .. "}" .. close)
 end
 

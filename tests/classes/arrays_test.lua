@@ -71,7 +71,7 @@ T.cases {
         { "#ifndef OMBIX_RELEASE",
           " {",
           " ombix_Error ombix_err;",
-          ' if (!ombix_isusertype(ombix_S,3,"Point",0,&ombix_err))',
+          ' if (!ombix_isobject(ombix_S,3,"Point",0,&ombix_err))',
           ' ombix_error(ombix_S,"#vinvalid type in array assignment.",&ombix_err);',
           " }",
           "#endif",
