@@ -20,6 +20,7 @@ typedef struct Record {
   Point corners[2];
   Point* link;
   unsigned int flags;
+  unsigned char tag[4];
 } Record;
 
 extern Record record;

@@ -18,6 +18,8 @@ r.name = nil
 assert(r.name == "" and data.record_namelen() == 0, "nil stores the empty text")
 r.name = 42
 assert(r.name == "42", "a number is stored as its text")
+r.tag = "label"
+assert(r.tag == "lab", "an unsigned char array is a string too")
 data.motto = "seize the day"
 assert(data.motto == "seize" and data.motto_len() == 5)
 data.motto = nil
