@@ -1,9 +1,9 @@
 -- Variables: a get function, a set function unless the type is constant, and
 -- the registration of the pair in the enclosing table.
 
-classVariable = {
-  _warning = nil,
-}
+-- The class table's _warning is set once the global-variable warning has been
+-- given: it is given at most once per run.
+classVariable = {}
 classVariable.__index = classVariable
 setmetatable(classVariable, classDeclaration)
 
@@ -37,9 +37,8 @@ function classVariable:valuekind ()
   return isbasic(self.type)
 end
 
--- The prefix ends with the class name for a member of a class; a class
--- declared directly in a namespace is named by its full type ("::" spelt "_"),
--- which keeps the accessor names unique across namespaces.
+-- An accessor's C name: the prefix (which ends with the class name for a
+-- member), the nearest module, else namespace, else class, then the name.
 function classVariable:cfuncname (prefix)
   local scope = self:inmodule() or self:innamespace() or self:inclass()
   if scope then
@@ -105,6 +104,8 @@ function classVariable:supcode ()
   end
   local prefix = ""
   if class then
+    -- a class declared directly in a namespace is named by its full type
+    -- ("::" spelt "_"): its accessors stay unique across namespaces
     local owner = self:enclosingclass()
     prefix = "_" .. class
     if owner.parent and owner.parent.classtype == "namespace" then
