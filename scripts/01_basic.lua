@@ -160,42 +160,55 @@ local wordstart = { [strbyte("_")] = true, [strbyte("~")] = true }
 for c = strbyte("a"), strbyte("z") do wordstart[c] = true end
 for c = strbyte("A"), strbyte("Z") do wordstart[c] = true end
 
--- Appends the fragments of one call to buf by the rule; returns the new length.
-local function spaced (buf, n, ...)
-  local count = select("#", ...)
-  local f
+-- Fragments are strings or numbers; both index with strbyte and strsub as text.
+
+function concatparam (line, ...)
+  local fragments = { ... }
+  local count = getn(fragments)
+  local cont = _cont
+  local buf, n = { line }, 1
   for i = 1, count do
-    f = select(i, ...)
-    if rawtype(f) ~= "string" then
-      f = tostring(f)
-    end
+    local f = fragments[i]
     local c = strbyte(f, 1)
     if c then
-      if wordstart[c] and _cont and not nospace[_cont] then
+      if cont and wordstart[c] and not nospace[cont] then
         n = n + 1
         buf[n] = " "
       end
       n = n + 1
       buf[n] = f
-      _cont = strsub(f, -1)
+      cont = strsub(f, -1)
     end
   end
-  if f and breakers[strbyte(f, -1)] then
+  if count > 0 and breakers[strbyte(fragments[count], -1)] then
     n = n + 1
     buf[n] = "\n"
-    _cont = nil
+    cont = nil
   end
-  return n
-end
-
-function concatparam (line, ...)
-  local buf = { line }
-  spaced(buf, 1, ...)
-  return table.concat(buf)
+  _cont = cont
+  return table.concat(buf, "", 1, n)
 end
 
 function output (...)
-  local buf = {}
-  spaced(buf, 0, ...)
-  _OUTPUT:write(table.concat(buf))
+  local fragments = { ... }
+  local count = getn(fragments)
+  local cont = _cont
+  local out = _OUTPUT
+  for i = 1, count do
+    local f = fragments[i]
+    local c = strbyte(f, 1)
+    if c then
+      if cont and wordstart[c] and not nospace[cont] then
+        out:write(" ", f)
+      else
+        out:write(f)
+      end
+      cont = strsub(f, -1)
+    end
+  end
+  if count > 0 and breakers[strbyte(fragments[count], -1)] then
+    out:write("\n")
+    cont = nil
+  end
+  _cont = cont
 end
