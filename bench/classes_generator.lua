@@ -2,6 +2,9 @@
 -- check that its cost grows linearly with the size of the package.
 -- Usage: lua5.1 bench/classes_generator.lua <path to ombix> [sizes...]
 
+package.path = (string.match(arg[0], "^(.*/)") or "./") .. "?.lua;" .. package.path
+local timing = require "timing"
+
 local ombix = assert(arg[1], "usage: lua5.1 classes_generator.lua <ombix> [sizes...]")
 local sizes = {}
 for i = 2, table.getn(arg) do table.insert(sizes, tonumber(arg[i])) end
@@ -31,38 +34,25 @@ class %s {
   return table.concat(parts)
 end
 
-local function now ()
-  local f = io.popen("date +%s%N")
-  local t = tonumber(f:read("*a"))
-  f:close()
-  return t / 1e9
-end
-
 local dir = os.tmpname()
 os.remove(dir)
 assert(os.execute("mkdir -p " .. dir) == 0)
 
-local times = {}
+local times, walls = {}, {}
 for _, n in ipairs(sizes) do
   local pkg = dir .. "/classes" .. n .. ".pkg"
   local f = assert(io.open(pkg, "w"))
   f:write(package(n))
   f:close()
-  local best
-  for run = 1, 3 do
-    local t0 = now()
-    local status = os.execute(ombix .. " -o " .. dir .. "/out.c " .. pkg)
-    local t = now() - t0
-    assert(status == 0, "the generator failed on " .. pkg)
-    if not best or t < best then best = t end
-  end
-  times[n] = best
-  print(string.format("%6d classes: %8.3f s (best of 3)", n, best))
+  local wall, cpu = timing.best(ombix .. " -o " .. dir .. "/out.c " .. pkg, 3)
+  times[n] = cpu
+  walls[n] = wall
+  print(string.format("%6d classes: %8.3f s cpu %8.3f s wall (best of 3)", n, cpu, wall))
 end
 
 local first, last = sizes[1], sizes[table.getn(sizes)]
 if first ~= last then
-  print(string.format("growth %d -> %d classes (x%d): x%.1f", first, last, last / first,
-                      times[last] / times[first]))
+  print(string.format("growth %d -> %d classes (x%d): x%.1f cpu, x%.1f wall", first, last,
+                      last / first, times[last] / times[first], walls[last] / walls[first]))
 end
 os.execute("rm -rf " .. dir)

@@ -5,6 +5,9 @@
 -- usage: lua5.1 bench/generator.lua path/to/ombix [shape ...]
 -- Shapes are the functions of the table below; all of them run when none is named.
 
+package.path = (string.match(arg[0], "^(.*/)") or "./") .. "?.lua;" .. package.path
+local timing = require "timing"
+
 local ombix = arg[1]
 if not ombix then
   io.stderr:write("usage: lua5.1 generator.lua path/to/ombix [shape ...]\n")
@@ -49,22 +52,14 @@ function shapes.functions (n, l)
   end
 end
 
-local function now ()
-  local p = io.popen("date +%s.%N")
-  local t = tonumber(p:read("*l"))
-  p:close()
-  return t
-end
-
-local function quote (s)
-  return "'" .. string.gsub(s, "'", "'\\''") .. "'"
-end
+local quote = timing.quote
 
 local dir = os.tmpname()
 os.remove(dir)
 assert(os.execute("mkdir -p " .. quote(dir)) == 0)
 
--- Seconds that `ombix -o` takes on a package of about n declarations of a shape.
+-- Wall-clock and CPU seconds that `ombix -o` takes on a package of about n
+-- declarations of a shape, the best of three runs each.
 local function measure (shape, n)
   local l = {}
   shapes[shape](n, l)
@@ -73,11 +68,7 @@ local function measure (shape, n)
   f:write(table.concat(l, "\n"), "\n")
   f:close()
   local cmd = string.format("%s -o %s %s", quote(ombix), quote(pkg .. ".c"), quote(pkg))
-  local t0 = now()
-  local status = os.execute(cmd)
-  local t = now() - t0
-  assert(status == 0, "ombix failed on " .. pkg)
-  return t
+  return timing.best(cmd, 3)
 end
 
 local chosen = {}
@@ -90,14 +81,15 @@ end
 local bad = false
 for _, shape in ipairs(chosen) do
   assert(shapes[shape], "no package shape " .. shape)
-  local times = {}
+  local walls, cpus = {}, {}
   for i, n in ipairs(SIZES) do
-    times[i] = measure(shape, n)
-    print(string.format("%-10s %6d declarations  %8.3f s", shape, n, times[i]))
+    walls[i], cpus[i] = measure(shape, n)
+    print(string.format("%-10s %6d declarations  %8.3f s cpu  %8.3f s wall", shape, n, cpus[i], walls[i]))
   end
-  local ratio = times[table.getn(times)] / times[1]
-  print(string.format("%-10s ratio %d/%d: %.1f (limit %d)", shape, SIZES[table.getn(SIZES)], SIZES[1],
-                      ratio, LIMIT))
+  local last = table.getn(SIZES)
+  local ratio = cpus[last] / cpus[1]
+  print(string.format("%-10s ratio %d/%d: %.1f cpu, %.1f wall (limit %d)", shape, SIZES[last], SIZES[1],
+                      ratio, walls[last] / walls[1], LIMIT))
   if ratio > LIMIT then bad = true end
 end
 

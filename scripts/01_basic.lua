@@ -189,13 +189,15 @@ function concatparam (line, ...)
   return table.concat(buf, "", 1, n)
 end
 
+-- select rather than a table of the fragments: output runs for every fragment of
+-- the binding file, and its garbage would be most of the generator's.
 function output (...)
-  local fragments = { ... }
-  local count = getn(fragments)
+  local count = select("#", ...)
   local cont = _cont
   local out = _OUTPUT
+  local f
   for i = 1, count do
-    local f = fragments[i]
+    f = select(i, ...)
     local c = strbyte(f, 1)
     if c then
       if cont and wordstart[c] and not nospace[cont] then
@@ -206,7 +208,7 @@ function output (...)
       cont = strsub(f, -1)
     end
   end
-  if count > 0 and breakers[strbyte(fragments[count], -1)] then
+  if f and breakers[strbyte(f, -1)] then
     out:write("\n")
     cont = nil
   end

@@ -19,7 +19,7 @@ function classFeature:buildnames ()
     if not n[2] then
       n[2] = applyrenaming(n[1])
     end
-    self.lname = n[2] or gsub(n[1], "%[.-%]", "")
+    self.lname = n[2] or (strfind(n[1], "[", 1, true) and gsub(n[1], "%[.-%]", "")) or n[1]
   end
   self.name = getonlynamespace() .. (self.name or "")
 end

@@ -17,9 +17,6 @@ function _Container (t)
   t.usertypes = {}
   t.enums = { ombix_n = 0 }
   t.lnames = {}
-  -- First typedef and enumeration of each short name, so lookups need no list scan.
-  t.typedefindex = {}
-  t.enumindex = {}
   return t
 end
 
@@ -119,6 +116,8 @@ function classContainer:appendtypedef (t)
   self.typedefs[self.typedefs.ombix_n] = t
   self.typedefs[t.utype] = namespace .. t.utype
   global_typedefs[namespace .. t.utype] = t
+  -- the first typedef of each short name, so lookups need no list scan
+  self.typedefindex = self.typedefindex or {}
   if not self.typedefindex[t.utype] then
     self.typedefindex[t.utype] = t
   end
@@ -142,6 +141,7 @@ function classContainer:appendenum (t)
   self.enums.ombix_n = self.enums.ombix_n + 1
   self.enums[self.enums.ombix_n] = t
   global_enums[namespace .. t.name] = t
+  self.enumindex = self.enumindex or {}
   if not self.enumindex[t.name] then
     self.enumindex[t.name] = t
   end

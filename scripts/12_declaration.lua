@@ -21,11 +21,19 @@ function create_varname ()
   return "ombix_var_" .. _varnumber
 end
 
+-- An empty field is left unset: it reads as the class default "", and an entity
+-- with fewer fields takes less memory, which large packages feel.
+local function nonempty (s)
+  if s ~= "" then
+    return s
+  end
+end
+
 -- Type and modifiers from a text: the last word is the type, the others the modifiers.
 local function typeandmod (t, s)
   local w = split(s, "%s%s*")
   t.type = w[w.n]
-  t.mod = concat(w, 1, w.n - 1)
+  t.mod = nonempty(concat(w, 1, w.n - 1))
   return t
 end
 
@@ -56,8 +64,15 @@ end
 
 -- param is true for function parameters: their names are locals of the wrapper and
 -- never get the namespace prefix that variables and arrays get.
+-- Most declarators hold no "*", "&" or "=": the splits below are skipped for them.
+local function has (s, c)
+  return strfind(s, c, 1, true) ~= nil
+end
+
 function Declaration (s, kind, param)
-  s = gsub(s, "%s*=%s*", "=")
+  if has(s, "=") then
+    s = gsub(s, "%s*=%s*", "=")
+  end
   if kind == "var" and (s == "" or s == "void") then
     return _Declaration({ type = "void", kind = kind }, param)
   end
@@ -77,33 +92,43 @@ function Declaration (s, kind, param)
     return t
   end
 
+  local star, amp = has(s, "*"), has(s, "&")
+  local t
   -- pointer to reference, then pointer to pointer
-  local t = split(s, "%*%s*&")
-  if t.n == 2 then
-    if kind == "func" then
-      error("#invalid function return type: " .. s)
+  if star and amp then
+    t = split(s, "%*%s*&")
+    if t.n == 2 then
+      if kind == "func" then
+        error("#invalid function return type: " .. s)
+      end
+      return finish(typeandmod({ name = t[2], ptr = "*", ret = "&" }, t[1]))
     end
-    return finish(typeandmod({ name = t[2], ptr = "*", ret = "&" }, t[1]))
   end
-  t = split(s, "%*%s*%*")
-  if t.n == 2 then
-    if kind == "func" then
-      error("#invalid function return type: " .. s)
+  if star then
+    t = split(s, "%*%s*%*")
+    if t.n == 2 then
+      if kind == "func" then
+        error("#invalid function return type: " .. s)
+      end
+      return finish(typeandmod({ name = t[2], ptr = "*", ret = "*" }, t[1]))
     end
-    return finish(typeandmod({ name = t[2], ptr = "*", ret = "*" }, t[1]))
   end
 
   -- reference
-  t = split(s, "&")
-  if t.n == 2 then
-    return finish(typeandmod({ name = t[2], ptr = "&" }, t[1]))
+  if amp then
+    t = split(s, "&")
+    if t.n == 2 then
+      return finish(typeandmod({ name = t[2], ptr = "&" }, t[1]))
+    end
   end
 
   -- pointer; a star inside a dimension (a[n*2]) is a product, not a pointer
-  local masked = gsub(s, "(%b[])", function (c) return (gsub(c, "%*", "\1")) end)
-  t = split(masked, "%*")
-  if t.n == 2 then
-    return finish(typeandmod({ name = (gsub(t[2], "\1", "*")), ptr = "*" }, t[1]))
+  if star then
+    local masked = gsub(s, "(%b[])", function (c) return (gsub(c, "%*", "\1")) end)
+    t = split(masked, "%*")
+    if t.n == 2 then
+      return finish(typeandmod({ name = (gsub(t[2], "\1", "*")), ptr = "*" }, t[1]))
+    end
   end
 
   -- no pointer or reference mark
@@ -116,12 +141,12 @@ function Declaration (s, kind, param)
       last = last - 1
     end
     d.type = w[last] or ""
-    d.mod = concat(w, 1, last - 1)
+    d.mod = nonempty(concat(w, 1, last - 1))
   else
     d.name = w[w.n]
     if w.n > 1 then
       d.type = w[w.n - 1]
-      d.mod = concat(w, 1, w.n - 2)
+      d.mod = nonempty(concat(w, 1, w.n - 2))
     end
   end
   return finish(d)
@@ -152,17 +177,19 @@ function classDeclaration:checkname (param)
     self.name = self.type .. bare
     local w = split(self.mod, "%s%s*")
     self.type = w[w.n]
-    self.mod = concat(w, 1, w.n - 1)
+    self.mod = nonempty(concat(w, 1, w.n - 1))
     self:buildnames()
     if param then
       self.name = unqualified(self.name)
     end
   end
 
-  local t = split(self.name, "=")
-  if t.n == 2 then
-    self.name = t[1]
-    self.def = t[2]
+  if has(self.name, "=") then
+    local t = split(self.name, "=")
+    if t.n == 2 then
+      self.name = t[1]
+      self.def = t[2]
+    end
   end
 
   local b, _, dim = strfind(self.name, "%[(.-)%]")
@@ -192,7 +219,7 @@ function classDeclaration:checktype ()
   -- a basic value by pointer or reference is read as a value and handed back
   if isbasic(self.type) and self.ptr ~= "" then
     self.ret = self.ptr
-    self.ptr = ""
+    self.ptr = nil
   end
   if self.dim ~= "" and self.ret ~= "" then
     error("#invalid parameter: cannot return an array of values")
@@ -270,6 +297,8 @@ function classDeclaration:outchecktype (narg, var)
   return check .. "(ombix_S," .. narg .. ",\"" .. self.type .. "\"," .. flag .. ",&ombix_err)"
 end
 
+-- The line is gathered as one list of fragments and spaced in one call: none of
+-- the pieces but the last ends in a character that breaks the line.
 function classDeclaration:builddeclaration (narg, cplusplus)
   local kind = isbasic(self.type)
   local ctype = self.type
@@ -283,48 +312,58 @@ function classDeclaration:builddeclaration (narg, cplusplus)
   if self.ptr ~= "" then
     star = "*"
   end
-  local line = concatparam("", " ", self.mod, ctype, star)
-  if vardim(self) then
-    line = concatparam(line, "*")
+  local f, n = {}, 0
+  local function add (...)
+    for i = 1, select("#", ...) do
+      n = n + 1
+      f[n] = (select(i, ...))
+    end
   end
-  line = concatparam(line, self.name)
+
+  add(" ", self.mod, ctype, star)
+  if vardim(self) then
+    add("*")
+  end
+  add(self.name)
 
   if self.dim ~= "" then
     local etype = gsub(self.type, "const%s*", "")
     if not vardim(self) then
-      line = concatparam(line, "[", self.dim, "];")
+      add("[", self.dim, "];")
     elseif cplusplus then
-      line = concatparam(line, " = new", etype, star, "[" .. self.dim .. "];")
+      add(" = new", etype, star, "[" .. self.dim .. "];")
     else
-      line = concatparam(line, " = (", etype, star, "*)", "malloc((", self.dim,
-                         ")*sizeof(", etype, star, "));")
+      add(" = (", etype, star, "*)", "malloc((", self.dim, ")*sizeof(", etype, star, "));")
     end
-    return line
+    return concatparam("", unpack(f, 1, n))
   end
 
-  line = concatparam(line, " = ")
+  add(" = ")
   if kind == "state" then
-    return concatparam(line, "ombix_S;")
+    add("ombix_S;")
+    return concatparam("", unpack(f, 1, n))
   end
   if not kind and self.ptr == "" then
-    line = concatparam(line, "*")
+    add("*")
   end
   local cast = self.type
   if kind == "value" or kind == "function" then
     cast = "int"
   end
-  line = concatparam(line, "((", self.mod, cast)
+  add("((", self.mod, cast)
   if not kind then
-    line = concatparam(line, "*")
+    add("*")
   end
-  line = concatparam(line, ") ")
+  add(") ")
   if isenum(self.type) then
-    line = concatparam(line, "(int) ")
+    add("(int) ")
   end
   if kind then
-    return concatparam(line, "ombix_to" .. convkind(kind), "(ombix_S,", narg, ",", default(self), "));")
+    add("ombix_to" .. convkind(kind), "(ombix_S,", narg, ",", default(self), "));")
+  else
+    add("ombix_tousertype(ombix_S,", narg, ",", default(self), "));")
   end
-  return concatparam(line, "ombix_tousertype(ombix_S,", narg, ",", default(self), "));")
+  return concatparam("", unpack(f, 1, n))
 end
 
 function classDeclaration:declare (narg)

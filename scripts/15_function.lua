@@ -37,7 +37,9 @@ function Function (d, a, c)
   checkdimensions(args)
   local f = Declaration(d, "func")
   f.args = args
-  f.const = c
+  if c ~= "" then
+    f.const = c
+  end
   return _Function(f)
 end
 
