@@ -493,14 +493,16 @@ function classDeclaration:retvalue ()
   return 1
 end
 
-function classDeclaration:print (ident, close)
-  print(ident .. "Declaration{")
-  print(ident .. " mod = '" .. self.mod .. "',")
-  print(ident .. " type = '" .. self.type .. "',")
-  print(ident .. " ptr = '" .. self.ptr .. "',")
-  print(ident .. " name = '" .. self.name .. "',")
-  print(ident .. " dim = '" .. self.dim .. "',")
-  print(ident .. " def = '" .. self.def .. "',")
-  print(ident .. " ret = '" .. self.ret .. "',")
+-- The dump of an entity of this family: its head word and the named fields, quoted.
+function classDeclaration:printfields (ident, close, head, ...)
+  print(ident .. head .. "{")
+  for i = 1, select("#", ...) do
+    local field = select(i, ...)
+    print(ident .. " " .. field .. " = '" .. self[field] .. "',")
+  end
   print(ident .. "}" .. close)
+end
+
+function classDeclaration:print (ident, close)
+  self:printfields(ident, close, "Declaration", "mod", "type", "ptr", "name", "dim", "def", "ret")
 end

@@ -217,15 +217,7 @@ function classVariable:register ()
 end
 
 function classVariable:print (ident, close)
-  print(ident .. "Variable{")
-  print(ident .. " mod = '" .. self.mod .. "',")
-  print(ident .. " type = '" .. self.type .. "',")
-  print(ident .. " ptr = '" .. self.ptr .. "',")
-  print(ident .. " name = '" .. self.name .. "',")
-  print(ident .. " dim = '" .. self.dim .. "',")
-  print(ident .. " def = '" .. self.def .. "',")
-  print(ident .. " ret = '" .. self.ret .. "',")
-  print(ident .. "}" .. close)
+  self:printfields(ident, close, "Variable", "mod", "type", "ptr", "name", "dim", "def", "ret")
 end
 
 function _Variable (t)

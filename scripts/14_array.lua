@@ -138,15 +138,7 @@ function classArray:register ()
 end
 
 function classArray:print (ident, close)
-  print(ident .. "Array{")
-  print(ident .. " mod = '" .. self.mod .. "',")
-  print(ident .. " type = '" .. self.type .. "',")
-  print(ident .. " ptr = '" .. self.ptr .. "',")
-  print(ident .. " name = '" .. self.name .. "',")
-  print(ident .. " def = '" .. self.def .. "',")
-  print(ident .. " dim = '" .. self.dim .. "',")
-  print(ident .. " ret = '" .. self.ret .. "',")
-  print(ident .. "}" .. close)
+  self:printfields(ident, close, "Array", "mod", "type", "ptr", "name", "def", "dim", "ret")
 end
 
 function _Array (t)
