@@ -255,6 +255,31 @@ T.cases {
       assert(not ok and T.has(msg, "#too many overloads of 'f'"), msg)
       pop()
     end },
+  { "preprocessing_protects_blocks_and_rewrites_declarations", function ()
+      local p = _Package(_Container { name = "p", code = table.concat({
+        "",
+        "$[",
+        "-- Lua: void *x stays",
+        "$]",
+        "$<",
+        " /* C block */ char *s;",
+        "$>",
+        "  $#include <x.h> // kept",
+        "class A { public: virtual int f (void *p, char * s, lua_State *L) const; // gone",
+        "/* a /* nested */ comment */ inline extern int g (int a @ b, unsigned char* c);",
+        "};",
+      }, "\n") })
+      p:preprocess()
+      T.eq(p.code, table.concat({
+        "",
+        "\1\n-- Lua: void *x stays\2",
+        "\3\n /* C block */ char *s;\4",
+        "  $#include <x.h> // kept",
+        "class A {  int f (_userdata p, _cstring  s, _lstate L) const; ",
+        " int g (int a@b, unsigned _cstring  c);",
+        "};",
+      }, "\n"))
+    end },
   { "hasvar_reports_variables", function ()
       local p = fresh()
       append(setmetatable({}, classFeature))
