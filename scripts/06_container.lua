@@ -148,12 +148,22 @@ function classContainer:appendenum (t)
 end
 
 -- The typedef's own modifiers and base type, resolved to the end of the chain.
--- A typedef that names itself (typedef struct X X;) ends the chain.
+-- A typedef that names itself (typedef struct X X;) ends the chain; a longer
+-- cycle (typedef A B; typedef B A;) is the package's error.
+local maxtypedefdepth = 100
+local typedefdepth = 0
+
 local function resolvetypedef (td)
   if td.type == td.utype then
     return " " .. td.mod, td.type
   end
+  if typedefdepth >= maxtypedefdepth then
+    typedefdepth = 0
+    error("#typedef '" .. td.utype .. "' refers back to itself")
+  end
+  typedefdepth = typedefdepth + 1
   local mod, type = applytypedef(td.type)
+  typedefdepth = typedefdepth - 1
   return mod .. " " .. td.mod, type
 end
 

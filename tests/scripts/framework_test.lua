@@ -174,6 +174,12 @@ T.cases {
       appendtypedef(setmetatable({ utype = "Self", type = "Self", mod = "struct" }, classTypedef))
       local _, st = applytypedef("Self")
       T.eq(st, "Self")
+      -- a longer cycle is the package's error, not a stack overflow
+      appendtypedef(setmetatable({ utype = "A", type = "B", mod = "" }, classTypedef))
+      appendtypedef(setmetatable({ utype = "B", type = "A", mod = "" }, classTypedef))
+      local ok, msg = pcall(applytypedef, "A")
+      assert(not ok and T.has(msg, "#typedef '") and T.has(msg, "' refers back to itself"), msg)
+      T.eq(select(2, applytypedef("Count")), "int")
       pop()
     end },
   { "regtype_registers_a_class_once", function ()
