@@ -493,6 +493,18 @@ function classDeclaration:retvalue ()
   return 1
 end
 
+-- The push of a variable's or array element's value in its get function: a basic
+-- value cast to its kind's type, an object by its address.
+function classDeclaration:outpush (value, kind, ctype)
+  if kind then
+    output(" ombix_push" .. kind .. "(ombix_S,(", ctype, ")" .. value .. ");")
+  elseif self.ptr == "*" then
+    output(" ombix_pushusertype(ombix_S,(void*)" .. value .. ",\"", self.type, "\");")
+  else
+    output(" ombix_pushusertype(ombix_S,(void*)&" .. value .. ",\"", self.type, "\");")
+  end
+end
+
 -- The dump of an entity of this family: its head word and the named fields, quoted.
 function classDeclaration:printfields (ident, close, head, ...)
   print(ident .. head .. "{")

@@ -130,13 +130,7 @@ function classVariable:supcode ()
     output(" if (!self) ombix_error(ombix_S,\"invalid 'self' in accessing variable '" .. self.name .. "'\",NULL);")
     output("#endif\n")
   end
-  if kind then
-    output(" ombix_push" .. kind .. "(ombix_S,(", ctype, ")" .. value .. ");")
-  elseif self.ptr == "*" then
-    output(" ombix_pushusertype(ombix_S,(void*)" .. value .. ",\"", self.type, "\");")
-  else
-    output(" ombix_pushusertype(ombix_S,(void*)&" .. value .. ",\"", self.type, "\");")
-  end
+  self:outpush(value, kind, ctype)
   output(" return 1;")
   output("}")
   output("\n")

@@ -77,13 +77,7 @@ function classArray:supcode ()
   else
     self:outhead({ "/* get function:", self.name, " */" }, self.cgetname, classtype)
   end
-  if kind then
-    output(" ombix_push" .. kind .. "(ombix_S,(", ctype, ")" .. value .. ");")
-  elseif self.ptr == "*" then
-    output(" ombix_pushusertype(ombix_S,(void*)" .. value .. ",\"", self.type, "\");")
-  else
-    output(" ombix_pushusertype(ombix_S,(void*)&" .. value .. ",\"", self.type, "\");")
-  end
+  self:outpush(value, kind, ctype)
   output(" return 1;")
   output("}")
   output("\n")
