@@ -308,6 +308,13 @@ function classContainer:doparse (s, pos)
   error("#parse error")
 end
 
+-- Parses a braced body into this container (module, namespace and class bodies).
+function classContainer:parsebody (b)
+  push(self)
+  self:parse(strsub(b, 2, -2))
+  pop()
+end
+
 function classContainer:parse (s)
   local pos, n = 1, strlen(s)
   while pos <= n do

@@ -33,8 +33,6 @@ end
 -- n is the module name, b its body with the braces.
 function Module (n, b)
   local t = _Module(_Container{ name = n })
-  push(t)
-  t:parse(strsub(b, 2, -2))
-  pop()
+  t:parsebody(b)
   return t
 end

@@ -24,8 +24,6 @@ end
 -- n is the namespace name, b its body with the braces.
 function Namespace (n, b)
   local t = _Namespace(_Container{ name = n })
-  push(t)
-  t:parse(strsub(b, 2, -2))
-  pop()
+  t:parsebody(b)
   return t
 end

@@ -82,8 +82,6 @@ end
 -- forward declaration).
 function Class (n, p, b)
   local t = _Class(_Container{ name = n, base = p })
-  push(t)
-  t:parse(strsub(b, 2, -2))
-  pop()
+  t:parsebody(b)
   return t
 end
