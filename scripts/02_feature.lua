@@ -39,6 +39,16 @@ function classFeature:inclass () return self:incontainer("class") end
 function classFeature:inmodule () return self:incontainer("module") end
 function classFeature:innamespace () return self:incontainer("namespace") end
 
+-- The head line and the named fields of an entity's dump, each quoted; the
+-- caller writes what follows and the closing line.
+function classFeature:printfields (ident, head, ...)
+  print(ident .. head .. "{")
+  for i = 1, select("#", ...) do
+    local field = select(i, ...)
+    print(ident .. " " .. field .. " = '" .. self[field] .. "',")
+  end
+end
+
 function classFeature:cfuncname (n)
   if self.parent then
     n = self.parent:cfuncname(n)

@@ -505,16 +505,7 @@ function classDeclaration:outpush (value, kind, ctype)
   end
 end
 
--- The dump of an entity of this family: its head word and the named fields, quoted.
-function classDeclaration:printfields (ident, close, head, ...)
-  print(ident .. head .. "{")
-  for i = 1, select("#", ...) do
-    local field = select(i, ...)
-    print(ident .. " " .. field .. " = '" .. self[field] .. "',")
-  end
-  print(ident .. "}" .. close)
-end
-
 function classDeclaration:print (ident, close)
-  self:printfields(ident, close, "Declaration", "mod", "type", "ptr", "name", "dim", "def", "ret")
+  self:printfields(ident, "Declaration", "mod", "type", "ptr", "name", "dim", "def", "ret")
+  print(ident .. "}" .. close)
 end

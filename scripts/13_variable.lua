@@ -211,7 +211,8 @@ function classVariable:register ()
 end
 
 function classVariable:print (ident, close)
-  self:printfields(ident, close, "Variable", "mod", "type", "ptr", "name", "dim", "def", "ret")
+  self:printfields(ident, "Variable", "mod", "type", "ptr", "name", "dim", "def", "ret")
+  print(ident .. "}" .. close)
 end
 
 function _Variable (t)

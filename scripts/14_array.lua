@@ -132,7 +132,8 @@ function classArray:register ()
 end
 
 function classArray:print (ident, close)
-  self:printfields(ident, close, "Array", "mod", "type", "ptr", "name", "def", "dim", "ret")
+  self:printfields(ident, "Array", "mod", "type", "ptr", "name", "def", "dim", "ret")
+  print(ident .. "}" .. close)
 end
 
 function _Array (t)

@@ -299,19 +299,17 @@ function classFunction:supcode ()
   output("\n")
 end
 
-function classFunction:print (ident, close)
-  print(ident .. "Function{")
-  print(ident .. " mod = '" .. self.mod .. "',")
-  print(ident .. " type = '" .. self.type .. "',")
-  print(ident .. " ptr = '" .. self.ptr .. "',")
-  print(ident .. " name = '" .. self.name .. "',")
-  print(ident .. " const = '" .. self.const .. "',")
-  print(ident .. " cname = '" .. self.cname .. "',")
-  print(ident .. " lname = '" .. self.lname .. "',")
+-- The dump's argument list and closing line, shared with operators.
+function classFunction:printargs (ident, close)
   print(ident .. " args = {")
   for i = 1, self.args.n do
     self.args[i]:print(ident .. " ", ",")
   end
   print(ident .. " }")
   print(ident .. "}" .. close)
+end
+
+function classFunction:print (ident, close)
+  self:printfields(ident, "Function", "mod", "type", "ptr", "name", "const", "cname", "lname")
+  self:printargs(ident, close)
 end

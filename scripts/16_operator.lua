@@ -23,23 +23,8 @@ setmetatable(classOperator, classFunction)
 local strfind, gsub = strfind, gsub
 
 function classOperator:print (ident, close)
-  print(ident .. "Operator{")
-  print(ident .. " kind = '" .. self.kind .. "',")
-  print(ident .. " mod = '" .. self.mod .. "',")
-  print(ident .. " type = '" .. self.type .. "',")
-  print(ident .. " ptr = '" .. self.ptr .. "',")
-  print(ident .. " name = '" .. self.name .. "',")
-  print(ident .. " const = '" .. self.const .. "',")
-  print(ident .. " cname = '" .. self.cname .. "',")
-  print(ident .. " lname = '" .. self.lname .. "',")
-  print(ident .. " args = {")
-  local i = 1
-  while self.args[i] do
-    self.args[i]:print(ident .. " ", ",")
-    i = i + 1
-  end
-  print(ident .. " }")
-  print(ident .. "}" .. close)
+  self:printfields(ident, "Operator", "kind", "mod", "type", "ptr", "name", "const", "cname", "lname")
+  self:printargs(ident, close)
 end
 
 function _Operator (t)
