@@ -9,6 +9,9 @@ setmetatable(classVariable, classDeclaration)
 
 local strfind, gsub = strfind, gsub
 
+-- The get function names written so far.
+local accessornames = {}
+
 function classVariable:isvariable ()
   return true
 end
@@ -111,10 +114,16 @@ function classVariable:supcode ()
     if owner.parent and owner.parent.classtype == "namespace" then
       prefix = "_" .. gsub(owner.type, "::", "_")
     end
+    -- nested classes of one name in different classes (A::Inner, B::Inner)
+    -- would write the same accessors twice: the later ones take the full type
+    if accessornames[self:cfuncname("ombix_get" .. prefix)] then
+      prefix = "_" .. gsub(owner.type, "::", "_")
+    end
   end
 
   -- get function
   self.cgetname = self:cfuncname("ombix_get" .. prefix)
+  accessornames[self.cgetname] = true
   if class then
     output("/* get function:", self.name, " of class ", class, " */")
   else

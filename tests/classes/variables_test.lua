@@ -193,6 +193,18 @@ T.cases {
       end
     end },
 
+  -- Members of nested classes are named after the plain class name; a second
+  -- nested class of that name takes its full type, so no name is written twice.
+  { "nested_classes_of_one_name_get_distinct_accessors", function ()
+      local text = C.binding("class A { class Inner { int x; }; };\nclass B { class Inner { int x; }; };\n")
+      assert(T.has(text, "\nstatic int ombix_get_Inner_Inner_x(lua_State* ombix_S)\n"), text)
+      assert(T.has(text, "\nstatic int ombix_get_B_Inner_Inner_x(lua_State* ombix_S)\n"), text)
+      assert(T.has(text, "\nstatic int ombix_set_B_Inner_Inner_x(lua_State* ombix_S)\n"), text)
+      assert(T.has(text, ' ombix_variable(ombix_S,"x",ombix_get_B_Inner_Inner_x,ombix_set_B_Inner_Inner_x);'), text)
+      local _, count = string.gsub(text, "static int ombix_get_Inner_Inner_x", "")
+      assert(count == 1, "written twice")
+    end },
+
   { "comma_separated_variables_are_parse_error", function ()
       local _, err = C.failure("int a, b;\n")
       assert(T.has(err, "parse error.\n\nCode being processed:\nint a, b;\n"), err)
