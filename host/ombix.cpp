@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "allocator.h"
 #include "ombix.h"
 
 OMBIX_API int ombix_ombix_open (lua_State* ombix_S);
@@ -54,7 +55,8 @@ static void error (lua_State* L, const char* option)
 
 int main (int argc, char* argv[])
 {
-  lua_State* L = lua_open();
+  SlabAllocator allocator;
+  lua_State* L = ombix_compat_newstate(SlabAllocator::alloc, &allocator);
   luaopen_base(L);
   luaopen_io(L);
   luaopen_string(L);

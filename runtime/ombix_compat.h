@@ -28,6 +28,8 @@ extern "C" {
 /* Lua 5.0: the interface the rest of ombix is written against */
 
 #define ombix_compat_newmetatable(L,name)	luaL_newmetatable(L, name)
+/* 5.0 takes no allocator: the state uses the C library's */
+#define ombix_compat_newstate(f,ud)	((void)(f), (void)(ud), lua_open())
 #define ombix_compat_pushglobals(L)	lua_pushvalue(L, LUA_GLOBALSINDEX)
 /* 5.0 cannot tell a userdata's size: every block is taken to hold a pointer */
 #define ombix_compat_udatalen(L,i)	sizeof(void*)
@@ -35,6 +37,22 @@ extern "C" {
 #elif LUA_VERSION_NUM == 501
 
 /* lua.h already maps lua_open() to luaL_newstate() */
+
+OMBIX_COMPAT_INLINE int ombix_compat_panic (lua_State* L)
+{
+  fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", lua_tostring(L, -1));
+  return 0;
+}
+
+/* a state with the given allocator, reporting unprotected errors as
+   luaL_newstate does */
+OMBIX_COMPAT_INLINE lua_State* ombix_compat_newstate (lua_Alloc f, void* ud)
+{
+  lua_State* L = lua_newstate(f, ud);
+  if (L)
+    lua_atpanic(L, ombix_compat_panic);
+  return L;
+}
 
 /* library openers must run as Lua functions; these take the 5.0 call form */
 OMBIX_COMPAT_INLINE int ombix_compat_openlib (lua_State* L, lua_CFunction open,
