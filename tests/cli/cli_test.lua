@@ -108,6 +108,14 @@ table.insert(list, { "failed_run_leaves_output_files_as_they_were", function ()
   assert(not T.has(listing, "ombix-tmp"), listing)
 end })
 
+table.insert(list, { "unwritable_header_keeps_the_finished_binding_file", function ()
+  local dir = pkgdir { ["x.pkg"] = "$int x;\n" }
+  local _, err, status = T.run({ "-o", "out.c", "-H", "nodir/out.h", "x.pkg" }, nil, dir)
+  assert(status == 1)
+  T.eq(err, "\n** ombix: nodir/out.h: No such file or directory.\n\n")
+  assert(T.has(T.readall(dir .. "/out.c"), "OMBIX_API int ombix_x_open (lua_State* ombix_S)\n{\n"))
+end })
+
 table.insert(list, { "unwritable_output_is_a_user_error", function ()
   local dir = pkgdir { ["x.pkg"] = "" }
   local out, err, status = T.run({ "-o", "nodir/out.c", "x.pkg" }, nil, dir)

@@ -43,6 +43,12 @@ local function stderr_of (f)
 end
 
 T.cases {
+  { "open_frame_leaves_the_runtime_module_beside_the_scripts", function ()
+      for _, f in ipairs { "type", "takeownership", "releaseownership", "cast" } do
+        assert(type(ombix[f]) == "function", f)
+      end
+      assert(type(doit) == "function" and type(classContainer) == "table")
+    end },
   { "user_error_shows_first_line_of_the_statement", function ()
       _curr_code = "  \n_cstring f (_userdata p, _lstate L);\nint g;\nint h;\n"
       local before = _OUTPUT
