@@ -147,6 +147,8 @@ end
 function read (first, ...)
   if rawtype(first) == "userdata" then
     return first:read(...)
+  elseif first == nil then
+    return _INPUT:read()
   end
   return _INPUT:read(first, ...)
 end

@@ -93,6 +93,19 @@ T.cases {
       T.eq(T.readall(path), "abc1")
       os.remove(path)
     end },
+  { "compat_read_from_handle_or_current_input", function ()
+      local path = os.tmpname()
+      T.writeall(path, "first line\nrest\n")
+      assert(readfrom(path))
+      T.eq(read(), "first line")
+      T.eq(read("*a"), "rest\n")
+      readfrom()
+      assert(_INPUT == _STDIN)
+      local h = io.open(path)
+      T.eq(read(h, "*l"), "first line")
+      h:close()
+      os.remove(path)
+    end },
   { "split_trims_pieces_and_keeps_empty_ones", function ()
       local cases = {
         { "a, b ,c", ",", "a|b|c#3" },
