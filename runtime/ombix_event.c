@@ -92,6 +92,29 @@ static int module_newindex_event (lua_State* L)
 ** class events
 */
 
+/* lua_isnumber, without converting the member names that cannot be numbers: a
+   string converts only when it starts as a number does (digit, sign, point,
+   blank) or as inf or nan do; every member access asks this */
+static int isnumerickey (lua_State* L, int i)
+{
+  int t = lua_type(L, i);
+  if (t == LUA_TNUMBER)
+    return 1;
+  if (t == LUA_TSTRING) {
+    switch (*lua_tostring(L, i)) {
+      case '0': case '1': case '2': case '3': case '4':
+      case '5': case '6': case '7': case '8': case '9':
+      case '+': case '-': case '.':
+      case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
+      case 'i': case 'I': case 'n': case 'N':
+        return lua_isnumber(L, i);
+      default:
+        return 0;
+    }
+  }
+  return 0;
+}
+
 static int class_index_event (lua_State* L)
 {
   int numeric;
@@ -113,7 +136,7 @@ static int class_index_event (lua_State* L)
       return 1;
   }
   lua_settop(L, 2);
-  numeric = lua_isnumber(L, 2);
+  numeric = isnumerickey(L, 2);
   lua_pushvalue(L, 1);
   while (lua_getmetatable(L, -1)) {     /* 3: the metatable reached */
     lua_replace(L, 3);
@@ -171,7 +194,7 @@ static int class_newindex_event (lua_State* L)
     return 0;
   }
   lua_settop(L, 3);
-  numeric = lua_isnumber(L, 2);
+  numeric = isnumerickey(L, 2);
   lua_pushvalue(L, 1);
   while (lua_getmetatable(L, -1)) {     /* 4: the metatable reached */
     lua_replace(L, 4);

@@ -261,6 +261,15 @@ TEST_F(Events, numeric_keys_go_to_the_index_functions_unchanged) {
       {"d1['3']", "geti string 3"},
       {"d1[1.5]", "geti number 1.5"},
       {"d1.x", "3"},
+      // every string Lua reads as a number counts, however it starts
+      {"d1[' 4']", "geti string  4"},
+      {"d1['-2']", "geti string -2"},
+      {"d1['.5']", "geti string .5"},
+      {"d1['0x10']", "geti string 0x10"},
+      {"d1['inf']", "geti string inf"},
+      {"d1['nan']", "geti string nan"},
+      {"tostring(d1['x3'])", "nil"},
+      {"tostring(d1['nothing'])", "nil"},
   });
   ASSERT_EQ(run("d1['7'] = 'seven'"), "");
   EXPECT_EQ(eval("log"), "seti string 7=seven");
