@@ -115,6 +115,12 @@ static int isnumerickey (lua_State* L, int i)
   return 0;
 }
 
+/* The index event runs on every member access; its closure keeps what it looks
+   up each time: the peer table and the two key strings. */
+#define PEERS	lua_upvalueindex(1)
+#define GET	lua_upvalueindex(2)
+#define GETI	lua_upvalueindex(3)
+
 static int class_index_event (lua_State* L)
 {
   int numeric;
@@ -125,10 +131,8 @@ static int class_index_event (lua_State* L)
     return 1;
   }
   lua_settop(L, 2);
-  lua_pushliteral(L, "ombix_peer");
-  lua_rawget(L, LUA_REGISTRYINDEX);
   lua_pushvalue(L, 1);
-  lua_rawget(L, -2);
+  lua_rawget(L, PEERS);
   if (lua_istable(L, -1)) {
     lua_pushvalue(L, 2);
     lua_rawget(L, -2);
@@ -141,7 +145,7 @@ static int class_index_event (lua_State* L)
   while (lua_getmetatable(L, -1)) {     /* 3: the metatable reached */
     lua_replace(L, 3);
     if (numeric) {
-      lua_pushliteral(L, ".geti");
+      lua_pushvalue(L, GETI);
       lua_rawget(L, 3);
       if (lua_isfunction(L, -1)) {
         lua_pushvalue(L, 1);
@@ -155,7 +159,7 @@ static int class_index_event (lua_State* L)
       lua_rawget(L, 3);
       if (!lua_isnil(L, -1))
         return 1;
-      lua_pushliteral(L, ".get");
+      lua_pushvalue(L, GET);
       lua_rawget(L, 3);
       if (lua_istable(L, -1)) {
         lua_pushvalue(L, 2);
@@ -294,7 +298,13 @@ static void setevent (lua_State* L, const char* name, lua_CFunction f)
 
 void ombix_classevents (lua_State* L)
 {
-  setevent(L, "__index", class_index_event);
+  lua_pushliteral(L, "__index");
+  lua_pushliteral(L, "ombix_peer");
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  lua_pushliteral(L, ".get");
+  lua_pushliteral(L, ".geti");
+  lua_pushcclosure(L, class_index_event, 3);
+  lua_rawset(L, -3);
   setevent(L, "__newindex", class_newindex_event);
   setevent(L, "__add", class_add_event);
   setevent(L, "__sub", class_sub_event);
