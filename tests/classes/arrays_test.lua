@@ -28,12 +28,23 @@ local function join (...)
   return C.lines(all)
 end
 
-local proxy = {
-  "  C* self;",
-  ' lua_pushstring(ombix_S,".self");',
-  " lua_rawget(ombix_S,1);",
-  " self = (C*)  lua_touserdata(ombix_S,-1);",
-}
+-- The object of a member array of C, taken from the proxy in the first argument,
+-- which Lua code can replace by anything when it calls the accessor itself.
+local function proxy (name)
+  local invalid = " ombix_error(ombix_S,\"invalid 'self' in accessing array '" .. name .. "'\",NULL);"
+  return {
+    "  C* self;",
+    "#ifndef OMBIX_RELEASE",
+    " if (!lua_istable(ombix_S,1))" .. invalid,
+    "#endif",
+    ' lua_pushstring(ombix_S,".self");',
+    " lua_rawget(ombix_S,1);",
+    " self = (C*)  lua_touserdata(ombix_S,-1);",
+    "#ifndef OMBIX_RELEASE",
+    " if (!self)" .. invalid,
+    "#endif",
+  }
+end
 
 T.cases {
   { "global_int_array_worked_example", function ()
@@ -54,7 +65,7 @@ T.cases {
       T.eq(C.func(text, "ombix_get_pkg_C_w"), join(
         { "/* get function: w of class  C */", "static int ombix_get_pkg_C_w(lua_State* ombix_S)", "{",
           " int ombix_index;" },
-        proxy, checks(3),
+        proxy("w"), checks(3),
         { " ombix_pushnumber(ombix_S,(lua_Number)self->w[ombix_index]);", " return 1;", "}", "" }))
       assert(T.has(C.func(text, "ombix_set_pkg_C_w"),
                    "  self->w[ombix_index] = ((double)  ombix_tonumber(ombix_S,3,0));\n"))
@@ -67,7 +78,7 @@ T.cases {
       T.eq(C.func(text, "ombix_set_pkg_C_pts"), join(
         { "/* set function: pts of class  C */", "static int ombix_set_pkg_C_pts(lua_State* ombix_S)", "{",
           " int ombix_index;" },
-        proxy, checks(3),
+        proxy("pts"), checks(3),
         { "#ifndef OMBIX_RELEASE",
           " {",
           " ombix_Error ombix_err;",

@@ -67,6 +67,14 @@ if CHECKED == 1 then
   fails("invalid type in variable assignment.\n     value is 'table'; 'string' expected.",
         function () r.name = {} end)
   fails("value is 'string'; 'number' expected", function () r.flags = "many" end)
+  -- a member array's accessors are the array table's own events: called by
+  -- hand with anything but an object's proxy they report, never read
+  local get = getmetatable(r.scores).__index
+  local set = getmetatable(r.scores).__newindex
+  for _, junk in ipairs { 5, "s", {}, getmetatable(r.scores) } do
+    fails("invalid 'self' in accessing array 'scores'", function () return get(junk, 1) end)
+    fails("invalid 'self' in accessing array 'scores'", function () set(junk, 1, 2) end)
+  end
 else
   -- release builds still never copy through a null pointer
   r.name = {}
