@@ -19,6 +19,37 @@ static void pushcfunction (lua_State* L, lua_CFunction f)
     lua_pushnil(L);
 }
 
+/* A class table's ".collector" is in reach of Lua code, which must not be able
+   to delete an object that C still uses or that Lua will collect: the field is a
+   function that does nothing, holding the collector as its upvalue for
+   ombix.takeownership. */
+static int inert_collector (lua_State* L)
+{
+  (void)L;
+  return 0;
+}
+
+static void pushcollector (lua_State* L, lua_CFunction col)
+{
+  if (col) {
+    lua_pushcfunction(L, col);
+    lua_pushcclosure(L, inert_collector, 1);
+  }
+  else
+    lua_pushnil(L);
+}
+
+/* the collector held by the ".collector" value at idx, or NULL */
+static lua_CFunction tocollector (lua_State* L, int idx)
+{
+  lua_CFunction col = NULL;
+  if (lua_tocfunction(L, idx) == inert_collector && lua_getupvalue(L, idx, 1)) {
+    col = lua_tocfunction(L, -1);
+    lua_pop(L, 1);
+  }
+  return col;
+}
+
 /* push "const " followed by the whole name; the string lives on the stack */
 static const char* pushconstname (lua_State* L, const char* name)
 {
@@ -146,7 +177,7 @@ void ombix_cclass (lua_State* L, const char* lname, const char* name,
   if (lua_istable(L, -1)) {
     /* without a collector the field stays unset: ownership reads it as none */
     lua_pushliteral(L, ".collector");
-    pushcfunction(L, col);
+    pushcollector(L, col);
     lua_rawset(L, -3);
     lua_rawset(L, module);
   }
@@ -328,8 +359,7 @@ static int ombix_bnd_takeownership (lua_State* L)
     lua_CFunction col = NULL;
     lua_pushliteral(L, ".collector");
     lua_rawget(L, -2);
-    if (lua_iscfunction(L, -1))
-      col = lua_tocfunction(L, -1);
+    col = tocollector(L, -1);
     lua_pop(L, 2);
     /* an unbound box has nothing left to own */
     if (value) {

@@ -186,6 +186,20 @@ TEST_F(Ownership, taking_ownership_registers_the_class_collector_or_the_default)
   }
 }
 
+TEST_F(Ownership, collector_field_called_from_lua_deletes_nothing) {
+  Counter::calls = 0;
+  Thing* t = newthing(1);
+  bind("o", t, "Owned");
+  ASSERT_EQ(run("Owned['.collector'](o); Owned['.collector'](); Owned['.collector'](5)"), "");
+  EXPECT_EQ(Counter::calls, 0);
+  EXPECT_EQ(eval("ombix.takeownership(o)"), "true") << "ownership still finds the collector";
+  ASSERT_EQ(run("Owned['.collector'](o)"), "");
+  EXPECT_EQ(Counter::calls, 0);
+  ASSERT_EQ(run("o = nil"), "");
+  collect();
+  EXPECT_EQ(Counter::calls, 1) << "collected once, by Lua";
+}
+
 TEST_F(Ownership, taking_ownership_of_non_objects_does_nothing) {
   bind("garbage", ombix_clone(L, newthing(1), Counter::collect), "Owned");
   ASSERT_EQ(run("garbage = nil"), "");

@@ -156,6 +156,7 @@ TEST_F(Registration, class_table_lives_in_the_module_under_its_lua_name) {
   push("geo.Vec");
   EXPECT_EQ(lua_topointer(L, -1), meta("geo::Vec"));
   lua_getfield(L, -1, ".collector");
+  ASSERT_TRUE(lua_getupvalue(L, -1, 1)) << "the field holds the collector";
   EXPECT_EQ(lua_tocfunction(L, -1), collect_nothing);
   EXPECT_EQ(eval("ombix.type(geo.Vec)"), "class geo::Vec");
   EXPECT_EQ(eval("rawget(_G, 'Vec')"), "nil");
