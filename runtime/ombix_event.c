@@ -276,10 +276,11 @@ static int class_gc_event (lua_State* L)
   if (lua_isfunction(L, -1)) {
     lua_pushvalue(L, 1);
     lua_call(L, 1, 0);
-    /* removed only after the call: a collector that fails keeps its entry */
-    lua_pushlightuserdata(L, value);
-    lua_pushnil(L);
-    lua_rawset(L, -3);
+    /* removed only after the call: a collector that fails keeps its entry.
+       The box is emptied too: Lua code can call this event itself, on an
+       object it still uses, which must then find no object rather than a
+       freed one. */
+    ombix_unbind(L, 1);
   }
   return 0;
 }

@@ -480,6 +480,21 @@ TEST_F(Events, collection_releases_only_owned_objects_once) {
   EXPECT_EQ(Collected::calls, 1) << "a new box of the address is not owned again";
 }
 
+TEST_F(Events, collection_event_called_from_lua_leaves_an_empty_box) {
+  Collected::calls = 0;
+  Base owned{0, {0, 0, 0}};
+  bind("o", ombix_clone(L, &owned, Collected::collect), "Base");
+  ASSERT_EQ(run("getmetatable(o).__gc(o)"), "");
+  EXPECT_EQ(Collected::calls, 1);
+  ombix_Error err;
+  lua_getglobal(L, "o");
+  EXPECT_EQ(ombix_tousertype(L, -1, nullptr), nullptr) << "the box no longer reaches the object";
+  EXPECT_EQ(ombix_isobject(L, -1, "Base", 0, &err), 0);
+  lua_settop(L, 0);
+  ASSERT_EQ(run("getmetatable(o).__gc(o); o = nil; collectgarbage(); collectgarbage()"), "");
+  EXPECT_EQ(Collected::calls, 1) << "released once";
+}
+
 TEST_F(Events, failing_collector_keeps_its_entry) {
   Collected::calls = 0;
   Base owned{0, {0, 0, 0}};
