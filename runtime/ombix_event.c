@@ -53,13 +53,12 @@ static int module_index_event (lua_State* L)
   return 1;
 }
 
-static int module_newindex_event (lua_State* L)
+/* The setter of key 2 in the ".set" table of the table at t, called with the
+   receiver (1) and the value (3); 1 when there was one. */
+static int callsetter (lua_State* L, int t)
 {
-  if (!lua_istable(L, 1))
-    return 0;
-  lua_settop(L, 3);
   lua_pushliteral(L, ".set");
-  lua_rawget(L, 1);
+  lua_rawget(L, t);
   if (lua_istable(L, -1)) {
     lua_pushvalue(L, 2);
     lua_rawget(L, -2);
@@ -67,9 +66,19 @@ static int module_newindex_event (lua_State* L)
       lua_pushvalue(L, 1);
       lua_pushvalue(L, 3);
       lua_call(L, 2, 0);
-      return 0;
+      return 1;
     }
   }
+  return 0;
+}
+
+static int module_newindex_event (lua_State* L)
+{
+  if (!lua_istable(L, 1))
+    return 0;
+  lua_settop(L, 3);
+  if (callsetter(L, 1))
+    return 0;
   lua_settop(L, 3);
   if (lua_getmetatable(L, 1) && lua_getmetatable(L, -1)) {
     lua_pushliteral(L, "__newindex");
@@ -213,20 +222,8 @@ static int class_newindex_event (lua_State* L)
         return 0;
       }
     }
-    else {
-      lua_pushliteral(L, ".set");
-      lua_rawget(L, 4);
-      if (lua_istable(L, -1)) {
-        lua_pushvalue(L, 2);
-        lua_rawget(L, -2);
-        if (lua_iscfunction(L, -1)) {
-          lua_pushvalue(L, 1);
-          lua_pushvalue(L, 3);
-          lua_call(L, 2, 0);
-          return 0;
-        }
-      }
-    }
+    else if (callsetter(L, 4))
+      return 0;
     lua_settop(L, 4);
   }
   storeatpeer(L, 1, 2, 3);

@@ -493,6 +493,28 @@ function classDeclaration:retvalue ()
   return 1
 end
 
+-- The store of a set function: the Lua value at narg, converted and cast, into
+-- value (an object held by value is copied from the one its box points to).
+function classDeclaration:outstore (value, narg, def, kind, byvalue, enumcast)
+  output(" ", value, " = ")
+  if byvalue then
+    output("*")
+  end
+  output("((", self.mod, self.type)
+  if not kind then
+    output("*")
+  end
+  output(") ")
+  if not kind then
+    output("ombix_tousertype(ombix_S," .. narg .. ",", def, "));")
+    return
+  end
+  if enumcast then
+    output("(int) ")
+  end
+  output("ombix_to" .. convkind(kind), "(ombix_S," .. narg .. ",", def, "));")
+end
+
 -- The push of a variable's or array element's value in its get function: a basic
 -- value cast to its kind's type, an object by its address.
 function classDeclaration:outpush (value, kind, ctype)

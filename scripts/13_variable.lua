@@ -91,6 +91,23 @@ function outobjectguard (narg, type, message)
   output(" }")
 end
 
+-- The head of an accessor: its comment, its signature and, for a member, the
+-- object it reaches.
+function classVariable:outhead (which, cname, class, classtype)
+  if class then
+    output("/* " .. which .. " function:", self.name, " of class ", class, " */")
+  else
+    output("/* " .. which .. " function:", self.name, " */")
+  end
+  output("static int", cname, "(lua_State* ombix_S)")
+  output("{")
+  if classtype then
+    output(" ", classtype, "*", "self = ")
+    output("(", classtype, "*) ")
+    output("ombix_tousertype(ombix_S,1,0);")
+  end
+end
+
 function classVariable:supcode ()
   if strfind(self.mod, "^%s*static") then
     self._static = true
@@ -124,17 +141,8 @@ function classVariable:supcode ()
   -- get function
   self.cgetname = self:cfuncname("ombix_get" .. prefix)
   accessornames[self.cgetname] = true
-  if class then
-    output("/* get function:", self.name, " of class ", class, " */")
-  else
-    output("/* get function:", self.name, " */")
-  end
-  output("static int", self.cgetname, "(lua_State* ombix_S)")
-  output("{")
+  self:outhead("get", self.cgetname, class, member and classtype)
   if member then
-    output(" ", classtype, "*", "self = ")
-    output("(", classtype, "*) ")
-    output("ombix_tousertype(ombix_S,1,0);")
     output("#ifndef OMBIX_RELEASE\n")
     output(" if (!self) ombix_error(ombix_S,\"invalid 'self' in accessing variable '" .. self.name .. "'\",NULL);")
     output("#endif\n")
@@ -149,18 +157,7 @@ function classVariable:supcode ()
     return
   end
   self.csetname = self:cfuncname("ombix_set" .. prefix)
-  if class then
-    output("/* set function:", self.name, " of class ", class, " */")
-  else
-    output("/* set function:", self.name, " */")
-  end
-  output("static int", self.csetname, "(lua_State* ombix_S)")
-  output("{")
-  if member then
-    output(" ", classtype, "*", "self = ")
-    output("(", classtype, "*) ")
-    output("ombix_tousertype(ombix_S,1,0);")
-  end
+  self:outhead("set", self.csetname, class, member and classtype)
   output("#ifndef OMBIX_RELEASE\n")
   output(" ombix_Error ombix_err;")
   if member then
@@ -185,26 +182,7 @@ function classVariable:supcode ()
     if byvalue then
       outobjectguard(2, self.type, "#vinvalid type in variable assignment.")
     end
-    output(" ", value, " = ")
-    if byvalue then
-      output("*")
-    end
-    output("((", self.mod, self.type)
-    if not kind then
-      output("*")
-    end
-    output(") ")
-    if kind then
-      if isenum(self.type) then
-        output("(int) ")
-      end
-      if kind == "function" then
-        kind = "value"
-      end
-      output("ombix_to" .. kind, "(ombix_S,2,", def, "));")
-    else
-      output("ombix_tousertype(ombix_S,2,", def, "));")
-    end
+    self:outstore(value, 2, def, kind, byvalue, isenum(self.type))
   end
   output(" return 0;")
   output("}")

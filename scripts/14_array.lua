@@ -114,23 +114,8 @@ function classArray:supcode ()
     output("#endif\n")
     outobjectguard(3, self.type, "#vinvalid type in array assignment.")
   end
-  output(" ", value, " = ")
-  if byvalue then
-    output("*")
-  end
-  output("((", self.mod, self.type)
-  if not kind then
-    output("*")
-  end
-  output(") ")
-  if kind then
-    if kind == "function" then
-      kind = "value"
-    end
-    output("ombix_to" .. kind, "(ombix_S,3,", def, "));")
-  else
-    output("ombix_tousertype(ombix_S,3,", def, "));")
-  end
+  -- unlike a variable's store, an enumeration element gets no (int) cast
+  self:outstore(value, 3, def, kind, byvalue, false)
   output(" return 0;")
   output("}")
   output("\n")
