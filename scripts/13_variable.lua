@@ -209,7 +209,43 @@ function _Variable (t)
   return t
 end
 
+-- The definition of a class member outside its class (int Foo::count = 0;)
+-- binds nothing: the class declares it.
+function definesmember (s)
+  return strfind(gsub(s, "%b[]", ""), "[_%w]::[~_%w@]+%s*$") ~= nil
+end
+
 -- s is the declarator as the variable rules captured it.
 function Variable (s)
+  if definesmember(s) then
+    return
+  end
   return _Variable(Declaration(s, "var"))
+end
+
+-- A declaration of several declarators of one type (float x, y;), with
+-- initialisers and bit fields: a variable (a char array too) or an array each.
+-- An initialiser gives no value to bind: it goes.
+function Variables (s)
+  local pieces = splitlist(s)
+  local _, base
+  for i = 1, pieces.n do
+    local d = pieces[i]
+    d = gsub(d, "%s*=.*$", "")
+    d = gsub(d, "%s*%b{}%s*$", "")
+    d = gsub(d, "%s*:%s*[_%w]+%s*$", "")
+    if i == 1 then
+      _, _, base = strfind(gsub(d, "%b[]", ""), "^(.-)[%s%*&]*[_%w@:]+%s*$")
+      if not base or base == "" then
+        error("#parse error")
+      end
+    else
+      d = base .. " " .. d
+    end
+    if strfind(d, "[", 1, true) and not strfind(d, "%f[%w_]char%s+[_@%w]*%s*%[") then
+      Array(d)
+    else
+      Variable(d)
+    end
+  end
 end

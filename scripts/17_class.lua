@@ -74,14 +74,19 @@ function _Class (t)
     t.name = strsub(t.name, strlen(prefix) + 1)
   end
   append(t)
+  classContainer.curr.classes[t.name] = t
   return t
 end
 
 -- n is the name (with an optional @ Lua name), p the base (already reduced to
 -- its last identifier, or empty), b the body with its braces (empty for a
--- forward declaration).
-function Class (n, p, b)
+-- forward declaration), keyword class, struct or union: the members of a class
+-- are private until a label says otherwise.
+function Class (n, p, b, keyword)
   local t = _Class(_Container{ name = n, base = p })
+  if keyword == "class" then
+    t.access = "private"
+  end
   t:parsebody(b)
   return t
 end
