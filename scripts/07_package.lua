@@ -8,6 +8,11 @@ classPackage.__index = classPackage
 setmetatable(classPackage, classContainer)
 
 local strfind, strsub, gsub, strlen = strfind, strsub, gsub, strlen
+
+function classPackage:print ()
+  print("Package: " .. self.name)
+  self:each("print", "", "")
+end
 local string_gsub = string.gsub
 
 -- Every file a run reads comes through here: the package, included packages,
@@ -122,6 +127,10 @@ end
 -- preprocessed and parsed; a declaration takes its literals back (defaults).
 _literals = {}
 
+-- Words removed from declarations: those of $ignore (true, or "call" when the
+-- argument list that follows goes too) and the macros a header defines empty.
+_ignored = {}
+
 function restoreliterals (s)
   if not strfind(s, "\5", 1, true) then
     return s
@@ -141,7 +150,7 @@ local endofstretch = "(.-)\n[^\n]*" .. marker .. "[Ee][Nn][Dd][^\n]*\n"
 -- The marked stretches and marked lines of a header, each with the line of the
 -- header it starts at; a line ending in a comment opener (the mark's comment)
 -- contributes the text before it.
-function markedstretches (fn, s)
+function markedstretches (fn, s, src)
   local pieces = {}
   s = "\n" .. s .. "\n"
   local line = 0
@@ -154,6 +163,7 @@ function markedstretches (fn, s)
       local _, f
       _, f, c = strfind(s, endofstretch, e)
       if not f then
+        _curr_loc = { src = src, line = first }
         error("#Unbalanced 'ombix_begin' directive in header file '" .. fn .. "'")
       end
       e = f
@@ -258,7 +268,7 @@ local function include (out, kind, name, angle, src, line)
   if kind == "c" or kind == "h" then
     emit(out, '$#include "' .. name .. '"\n', src, line)
     child.kind = "marked"
-    local pieces = markedstretches(name, text)
+    local pieces = markedstretches(name, text, child)
     if getn(pieces) == 0 then
       warning("nothing to bind in '" .. name .. "': it has no ombix marks (bind it whole with $include)")
     end
@@ -701,7 +711,6 @@ local function directives (code, V)
   end
 end
 
-_ignored = {}
 
 function classPackage:preprocess ()
   local code = self.code
@@ -874,7 +883,7 @@ function Package (name, fn)
     src.kind = "marked"
     local top = { file = src.file, dir = "", kind = "package" }
     emit(out, '\n$#include "' .. fn .. '"\n', top, 0)
-    local pieces = markedstretches(fn, text)
+    local pieces = markedstretches(fn, text, src)
     if getn(pieces) == 0 then
       _curr_loc = { src = top, line = 1 }
       warning("nothing to bind in '" .. fn .. "': it has no ombix marks (bind it whole with $include from a package)")

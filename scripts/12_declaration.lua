@@ -156,16 +156,14 @@ function Declaration (s, kind, param)
 
   local function finish (t)
     t.kind = kind
-    if t.mod then
-      for w in string.gfind(t.mod, "%S+") do
-        if not modifiers[w] then
-          unsupported("unknown word '" .. w .. "' in the declaration '" .. restoreliterals(s) ..
-                      "' (a missing ';', or a macro to $ignore?)")
-        end
-      end
-    end
     t.def = def
     t = _Declaration(t, param)
+    for w in string.gfind(t.mod, "%S+") do
+      if not modifiers[w] then
+        unsupported("unknown word '" .. w .. "' in the declaration '" .. restoreliterals(s) ..
+                    "' (a missing ';', or a macro to $ignore?)")
+      end
+    end
     -- the wrapper would push the address as a number: refuse int* f()
     if kind == "func" and t.ret == "*" then
       error("#invalid function return type: " .. s ..

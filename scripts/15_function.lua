@@ -40,7 +40,7 @@ function functiontrailer (d, c)
     if w == "const" then
       const = w
     elseif not trailerwords[w] then
-      if strfind("const", "^" .. w) then
+      if strfind(w, "^c?o?n?s?t?$") then
         return w
       end
       local _, _, name = strfind(d, "([~_%w]+)$")

@@ -40,7 +40,7 @@ T.cases {
       local dir = files { ["lib.h"] = "// ombix_begin\n$int x;\n" }
       local out, err, status = T.run({ "-o", "out.c", "lib.h" }, nil, dir)
       assert(status == 1 and T.readall(dir .. "/out.c") == nil)
-      T.eq(err, "\n** ombix: Unbalanced 'ombix_begin' directive in header file 'lib.h'.\n\n")
+      T.eq(err, "lib.h:1: error: Unbalanced 'ombix_begin' directive in header file 'lib.h'\n")
     end },
   { "include_kinds_expand_in_place", function ()
       local dir = files {
@@ -58,11 +58,13 @@ T.cases {
     end },
   { "include_errors", function ()
       local cases = {
-        { "$pfile \"none.pkg\"\n", "\n** ombix: none.pkg: No such file or directory: none.pkg.\n\n" },
-        { "$xfile \"none.pkg\"\n", "\n** ombix: none.pkg: No such file or directory: none.pkg.\n\n" },
-        { "$xfile \"b.pkg\"\n", "\n** ombix: Invalid include directive (use $cfile, $pfile or $lfile).\n\n" },
-        { "$pfile \"main.pkg\"\n", "\n** ombix: 'main.pkg' includes itself (directly or through other files).\n\n" },
-        { "$pfile \"c1.pkg\"\n", "\n** ombix: 'c1.pkg' includes itself (directly or through other files).\n\n" },
+        { "$pfile \"none.pkg\"\n", "main.pkg:1: error: none.pkg: No such file or directory: none.pkg\n" },
+        { "$xfile \"none.pkg\"\n", "main.pkg:1: error: none.pkg: No such file or directory: none.pkg\n" },
+        { "$xfile \"b.pkg\"\n",
+          "main.pkg:1: error: Invalid include directive (use $cfile, $hfile, $pfile, $lfile or $include)\n" },
+        { "$pfile \"main.pkg\"\n", "main.pkg:1: error: 'main.pkg' includes itself (directly or through other files)\n" },
+        { "$pfile \"c1.pkg\"\n", "In file included from c1.pkg:1:\nIn file included from main.pkg:1:\n" ..
+          "c2.pkg:1: error: 'c1.pkg' includes itself (directly or through other files)\n" },
       }
       for _, c in ipairs(cases) do
         local dir = files { ["main.pkg"] = c[1], ["b.pkg"] = "\n",
@@ -78,18 +80,20 @@ T.cases {
       assert(status == 0, err)
       T.eq(body, "x\nx\n")
     end },
-  { "renaming_in_an_included_file_is_a_verbatim_line", function ()
-      local dir = files { ["main.pkg"] = "$renaming ^a_ @ \n$pfile \"a.pkg\"\n",
-                          ["a.pkg"] = "$renaming ^b_ @ \n" }
-      local body, err, status = preamble_lines(dir, { "main.pkg" })
-      assert(status == 0, err)
-      T.eq(body, "renaming ^b_ @ \n")
+  { "renaming_in_an_included_file_is_a_rule", function ()
+      local dir = files { ["main.pkg"] = "$renaming ^a_ @ \n$pfile \"a.pkg\"\nint a_f ();\n",
+                          ["a.pkg"] = "$renaming ^b_ @ \nint b_g ();\n" }
+      local out, err, status = T.run({ "main.pkg" }, nil, dir)
+      assert(status == 0 and err == "", err)
+      local body = preamble_lines(dir, { "main.pkg" })
+      T.eq(body, "")
+      assert(T.has(out, 'ombix_function(ombix_S,"f",') and T.has(out, 'ombix_function(ombix_S,"g",'), out)
     end },
   { "bad_renaming_is_a_user_error", function ()
       local dir = files { ["main.pkg"] = "$renaming nothing here\n" }
       local _, err, status = T.run({ "main.pkg" }, nil, dir)
       assert(status == 1)
-      T.eq(err, "\n** ombix: Invalid renaming syntax; it should be of the form: pattern@pattern.\n\n")
+      T.eq(err, "main.pkg:1: error: Invalid renaming syntax; it should be of the form: pattern@pattern\n")
     end },
   { "comments_removed_nested_ones_whole", function ()
       local dir = files { ["main.pkg"] = "/* a /* b */ c */\n// line\n$kept // not a comment here\n" }
