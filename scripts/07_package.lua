@@ -548,14 +548,16 @@ local function cpplines (code)
         _, _, m, value = strfind(args, "^([%a_][%w_]*)%s*(.-)$")
         params = ""
       end
-      if not m then error("#invalid define") end
-      macros[m] = value
+      -- a #define without a name is the parser's to report
+      if m then
+        macros[m] = value
+      end
       local src = sourceat(code, b + 1)
-      keep = not (src and src.kind == "header") or headerdefine(m, params, value)
+      keep = not m or not (src and src.kind == "header") or headerdefine(m, params, value)
       if keep then
         n = n + 1
         -- the parser's rule takes one line: the continued lines follow as blank ones
-        out[n] = "\n" .. gsub(body, "\\\n", " ") .. onlybreaks(body)
+        out[n] = gsub(body, "\\\n", " ") .. onlybreaks(body)
       end
     elseif active and name == "undef" then
       local _, _, m = strfind(args, "^([%a_][%w_]*)")
@@ -571,7 +573,7 @@ local function cpplines (code)
     end
     if not keep then
       n = n + 1
-      out[n] = "\n" .. onlybreaks(body)
+      out[n] = onlybreaks(body)
     end
     pos = stop
   end
