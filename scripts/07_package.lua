@@ -131,6 +131,16 @@ _literals = {}
 -- argument list that follows goes too) and the macros a header defines empty.
 _ignored = {}
 
+-- Declarations not bound: $ignore of a qualified name (b2Body::SetUserData, ::f).
+_excluded = {}
+
+function excluded (name)
+  if not next(_excluded) then
+    return false
+  end
+  return _excluded[getnamespace(classContainer.curr) .. gsub(name, "^.*::", "")] ~= nil
+end
+
 function restoreliterals (s)
   if not strfind(s, "\5", 1, true) then
     return s
@@ -690,11 +700,14 @@ local function directive (code, pos, word, rest)
   else
     for w in string.gfind(rest, "%S+") do
       local _, _, name, call = strfind(w, "^([%a_][%w_]*)(%(?%)?)$")
-      if not name or (call ~= "" and call ~= "()") then
-        error("#invalid $ignore word '" .. w .. "': write a name, or a name followed by () " ..
-              "to ignore it with its argument list")
+      if strfind(w, "^[%w_:]*::[%a_][%w_]*$") then
+        _excluded[gsub(w, "^::", "")] = true
+      elseif not name or (call ~= "" and call ~= "()") then
+        error("#invalid $ignore word '" .. w .. "': write a name, a name followed by () " ..
+              "to ignore it with its argument list, or a qualified name (Class::member, ::function)")
+      else
+        _ignored[name] = call == "" and true or "call"
       end
-      _ignored[name] = call == "" and true or "call"
     end
   end
   _curr_pos = nil

@@ -220,7 +220,11 @@ function Variable (s)
   if definesmember(s) then
     return
   end
-  return _Variable(Declaration(s, "var"))
+  local t = Declaration(s, "var")
+  if excluded(t.name) then
+    return
+  end
+  return _Variable(t)
 end
 
 -- A declaration of several declarators of one type (float x, y;), with

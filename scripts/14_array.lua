@@ -146,5 +146,9 @@ function Array (s)
   if strfind(s, "%b[]%s*%[") then
     error("#unsupported array '" .. s .. "': only one dimension can be bound")
   end
-  return _Array(Declaration(s, "var"))
+  local t = Declaration(s, "var")
+  if excluded(t.name) then
+    return
+  end
+  return _Array(t)
 end

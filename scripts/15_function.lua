@@ -71,7 +71,8 @@ end
 -- what follows an "=". A deleted function is not bound, nor the definition of a
 -- member outside its class (its class declares it).
 function Function (d, a, c, eq)
-  if not functionassignment(d, eq) or strfind(d, "[_%w]::[~_%w]+$") then
+  if not functionassignment(d, eq) or strfind(d, "[_%w]::[~_%w]+$")
+     or excluded(gsub(gsub(d, "@.*$", ""), "^.-([~_%w]+)$", "%1")) then
     return
   end
   c = functiontrailer(d, c or "")
