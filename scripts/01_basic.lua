@@ -149,6 +149,22 @@ function typevar (type)
   return type
 end
 
+-- A cast to a constant value type means nothing (and -Wextra says so): the
+-- const of a basic value goes; a pointer keeps what it points to.
+function castable (type, ptr)
+  if ptr == "" and strsub(type, 1, 6) == "const " and strsub(type, -1) ~= "*" then
+    return strsub(type, 7)
+  end
+  return type
+end
+
+-- A declarator as a message quotes it: in C spelling, with its literals, on one line.
+function showcode (s)
+  s = gsub(gsub(gsub(s, "_userdata", "void*"), "_cstring", "char*"), "_lstate", "lua_State*")
+  s = gsub(gsub(s, "%s+", " "), " ([,%)])", "%1")
+  return restoreliterals(s)
+end
+
 function isbasic (type)
   local t = gsub(type, "const ", "")
   local m, t = applytypedef(t)

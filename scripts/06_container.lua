@@ -275,7 +275,7 @@ local bodybase
 
 local function markbody ()
   if parsebase then
-    bodybase = parsebase + strfind(parsetext, "{", parsestart, true) - 1
+    bodybase = parsebase + strfind(parsetext, "{", parsestart, true)
   end
 end
 

@@ -332,8 +332,8 @@ end
 -- The C preprocessor lines of a package text. Conditionals are evaluated with
 -- the macros the text defines (and __cplusplus, since declarations are read as
 -- C++); #define lines stay for the parser, except in headers bound whole, where
--- only numeric constants are bound and a macro defined empty is ignored where
--- it is used (an export macro). Other directives are dropped.
+-- only numeric constants are bound and a macro defined empty (or as attributes
+-- only) is ignored where it is used (an export macro). Other directives are dropped.
 
 local keywords = {}
 for w in string.gfind("inline static extern const volatile void char short int long float double " ..
@@ -485,7 +485,9 @@ local function headerdefine (name, params, value)
     warning("function-like macro '" .. name .. "' is not bound")
     return false
   end
-  if value == "" then
+  -- an export macro: empty, or only attributes, which declarations lose anyway
+  local bare = gsub(gsub(gsub(value, "__attribute__%s*%b()", ""), "__declspec%s*%b()", ""), "%[%b[]%]", "")
+  if strfind(bare, "^%s*$") then
     _ignored[name] = true
     return false
   end

@@ -86,7 +86,7 @@ _unsupportedtypes = {}
 local function expandaliases (s)
   return (string_gsub(s, "%f[%w_]([%a_][%w_:]*)", function (w)
     if _unsupportedtypes[w] then
-      unsupported("'" .. restoreliterals(s) .. "' has the type '" .. w .. "', " .. _unsupportedtypes[w] ..
+      unsupported("'" .. showcode(s) .. "' has the type '" .. w .. "', " .. _unsupportedtypes[w] ..
                   ", which is not supported")
     end
     if _pointertypedefs[w] then
@@ -123,8 +123,9 @@ function Declaration (s, kind, param)
     def = gsub(strsub(s, eq + 1), "^%s*(.-)%s*$", "%1")
     s = gsub(strsub(s, 1, eq - 1), "^%s*(.-)%s*$", "%1")
     if def == "" then
-      error("#missing default value after '" .. restoreliterals(s) .. " ='")
+      error("#missing default value after '" .. showcode(s) .. " ='")
     end
+    def = gsub(gsub(gsub(def, "_cstring", "char*"), "_userdata", "void*"), "_lstate", "lua_State*")
   end
   if kind == "var" and (s == "" or s == "void") then
     return _Declaration({ type = "void", kind = kind }, param)
@@ -133,10 +134,10 @@ function Declaration (s, kind, param)
     unsupported("variadic parameter list (...) is not supported")
   end
   if has(s, "&&") then
-    unsupported("rvalue reference '" .. s .. "' is not supported")
+    unsupported("rvalue reference '" .. showcode(s) .. "' is not supported")
   end
   if has(s, "(") then
-    unsupported("function pointer '" .. restoreliterals(s) .. "' is not supported (callbacks are not bound yet)")
+    unsupported("function pointer '" .. showcode(s) .. "' is not supported (callbacks are not bound yet)")
   end
   if next(_pointertypedefs) or next(_unsupportedtypes) then
     s = expandaliases(s)
@@ -160,7 +161,7 @@ function Declaration (s, kind, param)
     t = _Declaration(t, param)
     for w in string.gfind(t.mod, "%S+") do
       if not modifiers[w] then
-        unsupported("unknown word '" .. w .. "' in the declaration '" .. restoreliterals(s) ..
+        unsupported("unknown word '" .. w .. "' in the declaration '" .. showcode(s) ..
                     "' (a missing ';', or a macro to $ignore?)")
       end
     end
@@ -425,7 +426,8 @@ function classDeclaration:builddeclaration (narg, cplusplus)
     ctype = "int"
   end
   local star = ""
-  if self.ptr ~= "" then
+  local objdef = self:objectdefault()
+  if self.ptr ~= "" or objdef then
     star = "*"
   end
   local f, n = {}, 0
@@ -459,14 +461,14 @@ function classDeclaration:builddeclaration (narg, cplusplus)
     add("ombix_S;")
     return concatparam("", unpack(f, 1, n))
   end
-  if not kind and self.ptr == "" then
+  if not kind and self.ptr == "" and not objdef then
     add("*")
   end
   local cast = self.type
   if kind == "value" or kind == "function" then
     cast = "int"
   end
-  add("((", self.mod, cast)
+  add("((", self.mod, castable(cast, star))
   if not kind then
     add("*")
   end
@@ -476,10 +478,19 @@ function classDeclaration:builddeclaration (narg, cplusplus)
   end
   if kind then
     add("ombix_to" .. convkind(kind), "(ombix_S,", narg, ",", default(self), "));")
+  elseif objdef then
+    add("ombix_tousertype(ombix_S,", narg, ",0));")
   else
     add("ombix_tousertype(ombix_S,", narg, ",", default(self), "));")
   end
   return concatparam("", unpack(f, 1, n))
+end
+
+-- An object passed by value or by reference with a default value (Vec() or a
+-- global): the local points to the argument, or is null, and the call takes the
+-- default in its place, where a temporary lives as long as the call.
+function classDeclaration:objectdefault ()
+  return self.def ~= "" and self.ptr ~= "*" and self.dim == "" and not isbasic(self.type)
 end
 
 function classDeclaration:declare (narg)
@@ -587,7 +598,9 @@ function classDeclaration:freearray ()
 end
 
 function classDeclaration:passpar ()
-  if self.ptr == "&" then
+  if self:objectdefault() then
+    output("(" .. self.name .. " ? *" .. self.name .. " : " .. self.def .. ")")
+  elseif self.ptr == "&" then
     output("*" .. self.name)
   elseif self.ret == "*" then
     output("&" .. self.name)

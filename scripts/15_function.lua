@@ -277,7 +277,7 @@ function classFunction:supcode ()
         rtype = "int"
       end
       if kind or self.ptr ~= "" then
-        output(" ", self.mod, rtype, self.ptr, "ombix_ret = ", "(", self.mod, rtype, self.ptr, ") ")
+        output(" ", self.mod, rtype, self.ptr, "ombix_ret = ", "(", self.mod, castable(rtype, self.ptr), self.ptr, ") ")
       else
         output(" ", self.mod, rtype, self.ptr, "ombix_ret = ")
       end
