@@ -209,22 +209,22 @@ function _Variable (t)
   return t
 end
 
+-- The declarator s made into a variable or an array by make (_Variable, _Array).
 -- The definition of a class member outside its class (int Foo::count = 0;)
--- binds nothing: the class declares it.
-function definesmember (s)
-  return strfind(gsub(s, "%b[]", ""), "[_%w]::[~_%w@]+%s*$") ~= nil
+-- binds nothing, since the class declares it, nor what $ignore excludes.
+function declarevariable (s, make)
+  if strfind(gsub(s, "%b[]", ""), "[_%w]::[~_%w@]+%s*$") then
+    return
+  end
+  local t = Declaration(s, "var")
+  if not excluded(t.name) then
+    return make(t)
+  end
 end
 
 -- s is the declarator as the variable rules captured it.
 function Variable (s)
-  if definesmember(s) then
-    return
-  end
-  local t = Declaration(s, "var")
-  if excluded(t.name) then
-    return
-  end
-  return _Variable(t)
+  return declarevariable(s, _Variable)
 end
 
 -- A declaration of several declarators of one type (float x, y;), with

@@ -140,15 +140,8 @@ end
 -- s is the declarator as the array rule captured it. Only one dimension has
 -- an accessor form: the elements of a[2][3] would themselves be arrays.
 function Array (s)
-  if definesmember(s) then
-    return
-  end
   if strfind(s, "%b[]%s*%[") then
     error("#unsupported array '" .. s .. "': only one dimension can be bound")
   end
-  local t = Declaration(s, "var")
-  if excluded(t.name) then
-    return
-  end
-  return _Array(t)
+  return declarevariable(s, _Array)
 end
