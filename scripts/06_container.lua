@@ -493,7 +493,13 @@ end
 local luablock = { "^%s*(%b\1\2)", false, function (c) Code(strsub(c, 2, -2)) end }
 local cblock = { "^%s*(%b\3\4)", false, function (c) Verbatim("{" .. strsub(c, 2, -2) .. "\n}\n", "r") end }
 local verbatimline = { "^%s*%$(.-\n)", false, function (l) Verbatim(l) end }
-local label = { matchlabel, false, function (w) classContainer.curr.access = w end }
+-- a label outside a class says nothing
+local label = { matchlabel, false, function (w)
+  local curr = classContainer.curr
+  if curr.classtype == "class" then
+    curr.access = w
+  end
+end }
 local empty = { "^%s*;%s*", false, function () end }
 local define = { "^%s*#define%s%s*([^%s]*)[^\n]*\n%s*", true, function (n) Define(n) end }
 local alias = { "^%s*using%s+([_%w]+)%s*=%s*([^;{]-)%s*;%s*", true, function (n, t) Typedef(t .. " " .. n) end }
