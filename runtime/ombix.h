@@ -74,6 +74,9 @@ lua_Number ombix_tonumber (lua_State* L, int narg, lua_Number def);
 const char* ombix_tostring (lua_State* L, int narg, const char* def);
 void* ombix_touserdata (lua_State* L, int narg, void* def);
 void* ombix_tousertype (lua_State* L, int narg, void* def);
+/* the object of a member array's table at lo, if it is an object of type
+   (or const type) and the table is one the runtime made for it; else NULL */
+void* ombix_toarrayobject (lua_State* L, int lo, const char* type);
 int ombix_tovalue (lua_State* L, int narg, int def);
 int ombix_toboolean (lua_State* L, int narg, int def);
 

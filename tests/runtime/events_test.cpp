@@ -63,10 +63,8 @@ int get_ro(lua_State* L) {
 }
 
 Base* proxyself(lua_State* L) {
-  lua_pushliteral(L, ".self");
-  lua_rawget(L, 1);
-  Base* self = static_cast<Base*>(lua_touserdata(L, -1));
-  lua_pop(L, 1);
+  Base* self = static_cast<Base*>(ombix_toarrayobject(L, 1, "Base"));
+  if (!self) luaL_error(L, "invalid 'self' in accessing array 'arr'");
   return self;
 }
 
@@ -232,10 +230,9 @@ TEST_F(Events, lua_fields_live_in_the_objects_peer_table) {
       {"b2.tag", "nil"},
       {"rawget(Base, 'tag')", "nil"},
   });
-  pushregistry("ombix_peer");
   push("b1");
-  lua_rawget(L, -2);
-  ASSERT_TRUE(lua_istable(L, -1));
+  ombix_compat_getuservalue(L, -1);
+  ASSERT_TRUE(lua_istable(L, -1)) << "the peer table is the box's user value";
   lua_getfield(L, -1, "tag");
   EXPECT_STREQ(lua_tostring(L, -1), "mine");
 }
@@ -296,8 +293,11 @@ TEST_F(Events, member_arrays_get_one_proxy_per_object) {
   });
   push("b1.arr");
   lua_getfield(L, -1, ".self");
-  EXPECT_EQ(lua_type(L, -1), LUA_TLIGHTUSERDATA);
-  EXPECT_EQ(lua_touserdata(L, -1), &b1);
+  push("b1");
+  EXPECT_TRUE(lua_rawequal(L, -1, -2)) << "the table refers to the object's box";
+  EXPECT_EQ(ombix_toarrayobject(L, 1, "Base"), &b1);
+  EXPECT_EQ(ombix_toarrayobject(L, 1, "const Base"), &b1);
+  EXPECT_EQ(ombix_toarrayobject(L, 1, "Derived"), nullptr) << "not an object of that class";
   lua_settop(L, 0);
   ASSERT_EQ(run("b2.arr[1] = 41"), "");
   EXPECT_EQ(b2.arr[0], 41);
