@@ -2,6 +2,7 @@
 #include <string>
 
 #include "lua_fixture.h"
+#include "ombix_private.h"
 
 namespace {
 
@@ -517,6 +518,71 @@ TEST_F(Events, failing_collector_keeps_its_entry) {
   lua_settop(L, 0);
   ombix_pushusertype(L, &owned, "Base");
   ombix_unbind(L, 1);  // so closing the state does not run the failing collector
+}
+
+}  // namespace
+
+namespace {
+
+// Lua code can make the class chain a cycle: every walk up it ends in an error.
+TEST_F(Events, cyclic_class_chains_end_in_an_error) {
+  Base o{0, {0, 0, 0}};
+  bind("o", &o, "Other");
+  ASSERT_EQ(run("setmetatable(Base, Derived); setmetatable(Other, Other)"), "");
+  const char* walks[] = {"return d1.nothing", "d1.nothing = 1", "return d1 - 1", "return b1.nothing",
+                         "return o.x", "o.x = 1", "return o[1]", "o[1] = 2", "return o < o"};
+  for (const char* code : walks)
+    EXPECT_EQ(run(code), std::string("test:1: ") + OMBIX_CHAINERROR) << code;
+  expectAll({{"d1:dname()", "Derived.dname"}, {"d1 + 1", "Derived.add Derived number"},
+             {"d1[1]", "geti number 1"}});  // found before the cycle
+}
+
+TEST_F(LuaTest, deep_class_chains_are_walked_to_their_end) {
+  const int depth = 90;  // with the const twin and the common class, within the bound
+  for (int i = 0; i < depth; i++) types({("C" + std::to_string(i)).c_str()});
+  ombix_module(L, nullptr, 0);
+  ombix_beginmodule(L, nullptr);
+  for (int i = 0; i < depth; i++) {
+    std::string name = "C" + std::to_string(i), base = i ? "C" + std::to_string(i - 1) : "";
+    ombix_cclass(L, name.c_str(), name.c_str(), base.c_str(), nullptr);
+  }
+  ombix_endmodule(L);
+  ASSERT_EQ(run("C0.root = 'found'"), "");
+  int x = 0;
+  bind("leaf", &x, ("const C" + std::to_string(depth - 1)).c_str());
+  EXPECT_EQ(eval("leaf.root"), "found");
+  EXPECT_EQ(eval("leaf.nothing"), "nil");
+}
+
+// A dropped box can be collected after its address got a new box (Lua forgets
+// the old one in the box table first). The object is then the new box's: the
+// old box's collection must not release it, whoever registered the ownership.
+TEST_F(Events, a_newer_box_of_the_address_keeps_its_object) {
+  struct Case {
+    const char* name;
+    bool ownedbefore;  // registered before the new box, else taken through it
+  };
+  for (Case c : {Case{"value result", true}, Case{"taken through the new box", false}}) {
+    Collected::calls = 0;
+    Base obj{0, {0, 0, 0}};
+    if (c.ownedbefore) ombix_clone(L, &obj, Collected::collect);
+    bind("old", &obj, "Base");
+    ombix_pushregistry(L, OMBIX_UBOX);  // drop the box-table entry as a collection does
+    lua_pushlightuserdata(L, &obj);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_settop(L, 0);
+    bind("new", &obj, "Base");
+    if (!c.ownedbefore) ombix_clone(L, &obj, Collected::collect);
+    ASSERT_EQ(run("old = nil; collectgarbage(); collectgarbage()"), "");
+    EXPECT_EQ(Collected::calls, 0) << c.name;
+    EXPECT_EQ(eval("ombix.type(new)"), "Base") << c.name;
+    lua_getglobal(L, "new");
+    EXPECT_EQ(ombix_tousertype(L, -1, nullptr), &obj) << c.name;
+    lua_settop(L, 0);
+    ASSERT_EQ(run("new = nil; collectgarbage(); collectgarbage()"), "");
+    EXPECT_EQ(Collected::calls, 1) << c.name;
+  }
 }
 
 }  // namespace
