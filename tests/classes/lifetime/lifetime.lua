@@ -186,3 +186,29 @@ do
   end
 end
 assert(live() == base)
+
+-- deleting and collecting an object leave nothing of it behind (no Lua-side
+-- fields, array tables, box or ownership entries): many lives in a row run in
+-- the memory of one
+do
+  local function lives (n)
+    for i = 1, n do
+      local t = Tracked:new(i)
+      t.note = i
+      t.slots[1] = i
+      local c = t:copy()
+      c.note = i
+      c.slots[2] = i
+      t:delete()
+    end
+  end
+  lives(1000)
+  collectgarbage("collect")
+  local before = collectgarbage("count")
+  lives(100000)
+  collectgarbage("collect")
+  collectgarbage("collect")
+  local grown = collectgarbage("count") - before
+  assert(grown < 64, string.format("%.0f KB left after 100000 lives", grown))
+  assert(live() == base)
+end
