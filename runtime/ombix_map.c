@@ -10,8 +10,8 @@
 const char ombix_registrykeys[OMBIX_NTABLES] = {0};
 
 const char* const ombix_registrynames[OMBIX_NTABLES] = {
-  "ombix_super", "ombix_gc", "ombix_ubox", "ombix_fieldstring", "ombix_nopeer",
-  "ombix_proxykey", "ombix_commonclass"
+  "ombix_super", "ombix_gc", "ombix_ubox", "ombix_collector", "ombix_fieldstring",
+  "ombix_nopeer", "ombix_proxykey", "ombix_commonclass"
 };
 
 
@@ -29,34 +29,32 @@ static void pushcfunction (lua_State* L, lua_CFunction f)
 }
 
 /* A class table's ".collector" is in reach of Lua code, which must not be able
-   to delete an object that C still uses or that Lua will collect: the field is a
-   function that does nothing, holding the collector as its upvalue for
-   ombix.takeownership. */
+   to delete an object that C still uses or that Lua will collect: the field is
+   a function that does nothing. The collector itself is kept where Lua code
+   cannot reach it, in the registry's collector table under the class's
+   metatable, for ombix.takeownership. */
 static int inert_collector (lua_State* L)
 {
   (void)L;
   return 0;
 }
 
-static void pushcollector (lua_State* L, lua_CFunction col)
+/* the class of the metatable named name gets col as its collector */
+static void setcollector (lua_State* L, const char* name, lua_CFunction col)
 {
-  if (col) {
-    lua_pushcfunction(L, col);
-    lua_pushcclosure(L, inert_collector, 1);
-  }
-  else
-    lua_pushnil(L);
-}
-
-/* the collector held by the ".collector" value at idx, or NULL */
-static lua_CFunction tocollector (lua_State* L, int idx)
-{
-  lua_CFunction col = NULL;
-  if (lua_tocfunction(L, idx) == inert_collector && lua_getupvalue(L, idx, 1)) {
-    col = lua_tocfunction(L, -1);
+  lua_pushstring(L, name);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (lua_istable(L, -1)) {
+    lua_pushliteral(L, ".collector");
+    pushcfunction(L, col ? inert_collector : NULL);
+    lua_rawset(L, -3);
+    ombix_pushregistry(L, OMBIX_COLLECTOR);
+    lua_pushvalue(L, -2);
+    pushcfunction(L, col);
+    lua_rawset(L, -3);
     lua_pop(L, 1);
   }
-  return col;
+  lua_pop(L, 1);
 }
 
 /* push "const " followed by the whole name; the string lives on the stack */
@@ -179,25 +177,14 @@ void ombix_cclass (lua_State* L, const char* lname, const char* name,
     mapsuper(L, name, base);
   }
   /* The const twin gets the collector too: a const object is still an object
-     of the class, deleted as one. Without a collector the field stays unset:
-     ownership reads it as none. */
-  lua_pushstring(L, cname);
-  lua_rawget(L, LUA_REGISTRYINDEX);
-  if (lua_istable(L, -1)) {
-    lua_pushliteral(L, ".collector");
-    pushcollector(L, col);
-    lua_rawset(L, -3);
-  }
-  lua_pop(L, 1);
+     of the class, deleted as one. Without a collector the fields stay unset. */
+  setcollector(L, name, col);
+  setcollector(L, cname, col);
   lua_pushstring(L, lname);
   lua_pushstring(L, name);
   lua_rawget(L, LUA_REGISTRYINDEX);
-  if (lua_istable(L, -1)) {
-    lua_pushliteral(L, ".collector");
-    pushcollector(L, col);
-    lua_rawset(L, -3);
+  if (lua_istable(L, -1))
     lua_rawset(L, module);
-  }
   lua_settop(L, module);
 }
 
@@ -391,9 +378,10 @@ static int ombix_bnd_takeownership (lua_State* L)
       owned = 1;
     else {
       lua_CFunction col;
-      lua_pushliteral(L, ".collector");
-      lua_rawget(L, -3);
-      col = tocollector(L, -1);
+      ombix_pushregistry(L, OMBIX_COLLECTOR);
+      lua_pushvalue(L, 2);
+      lua_rawget(L, -2);
+      col = lua_tocfunction(L, -1);
       if (col) {
         ombix_clone(L, value, col);
         owned = 1;

@@ -25,6 +25,7 @@ enum ombix_registrytable {
   OMBIX_SUPER,        /* type metatable -> super set (type name -> true) */
   OMBIX_GC,           /* object address -> releasing function */
   OMBIX_UBOX,         /* object address -> its box; weak values */
+  OMBIX_COLLECTOR,    /* type metatable -> the collector of its class */
   OMBIX_FIELDSTRING,  /* table -> {index -> converted string}; weak keys */
   OMBIX_NOPEER,       /* the empty user value of boxes without Lua-side fields */
   OMBIX_PROXYKEY,     /* key, in a peer table, of the set of the object's member-array tables */

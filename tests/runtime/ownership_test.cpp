@@ -52,8 +52,8 @@ class Ownership : public LuaTest {
 };
 
 TEST_F(LuaTest, opening_again_changes_nothing) {
-  const char* keys[] = {"ombix_super",  "ombix_gc",       "ombix_ubox",       "ombix_fieldstring",
-                        "ombix_nopeer", "ombix_proxykey", "ombix_commonclass"};
+  const char* keys[] = {"ombix_super",       "ombix_gc",     "ombix_ubox",     "ombix_collector",
+                        "ombix_fieldstring", "ombix_nopeer", "ombix_proxykey", "ombix_commonclass"};
   const int n = sizeof keys / sizeof keys[0];
   const void* before[n];
   for (int i = 0; i < n; i++) {
@@ -127,7 +127,7 @@ TEST_F(LuaTest, opened_state_holds_the_module_and_the_registry_tables) {
     const char* mode;
   };
   for (Weak w : {Weak{"ombix_ubox", "v"}, Weak{"ombix_fieldstring", "k"}, Weak{"ombix_super", nullptr},
-                 Weak{"ombix_gc", nullptr}, Weak{"ombix_nopeer", nullptr},
+                 Weak{"ombix_gc", nullptr}, Weak{"ombix_collector", nullptr}, Weak{"ombix_nopeer", nullptr},
                  Weak{"ombix_proxykey", nullptr}}) {
     pushregistry(w.key);
     ASSERT_TRUE(lua_istable(L, 1)) << w.key;
