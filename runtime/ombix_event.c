@@ -147,10 +147,11 @@ static int nextinchain (lua_State* L, int* depth)
 }
 
 /* The index event runs on every member access; its closure keeps the key
-   strings it looks up each time. */
+   strings it looks up each time, and the user value of boxes without fields. */
 #define GET	lua_upvalueindex(1)
 #define GETI	lua_upvalueindex(2)
 #define SELF	lua_upvalueindex(3)
+#define NOPEER	lua_upvalueindex(4)
 
 /*
 ** A member array's table for the object at 1 and the member name at 2, with
@@ -200,7 +201,7 @@ static int class_index_event (lua_State* L)
   }
   lua_settop(L, 2);
   ombix_compat_getuservalue(L, 1);
-  if (lua_istable(L, 3)) {
+  if (!lua_rawequal(L, 3, NOPEER) && lua_istable(L, 3)) {
     lua_pushvalue(L, 2);
     lua_rawget(L, 3);
     if (!lua_isnil(L, -1))     /* false is a present field */
@@ -249,6 +250,7 @@ static int class_index_event (lua_State* L)
 #undef GET
 #undef GETI
 #undef SELF
+#undef NOPEER
 #define SET	lua_upvalueindex(1)
 #define SETI	lua_upvalueindex(2)
 
@@ -369,7 +371,8 @@ void ombix_classevents (lua_State* L)
   lua_pushliteral(L, ".get");
   lua_pushliteral(L, ".geti");
   lua_pushliteral(L, ".self");
-  lua_pushcclosure(L, class_index_event, 3);
+  ombix_pushregistry(L, OMBIX_NOPEER);
+  lua_pushcclosure(L, class_index_event, 4);
   lua_rawset(L, -3);
   lua_pushliteral(L, "__newindex");
   lua_pushliteral(L, ".set");

@@ -33,28 +33,6 @@ static int lua_isusertable (lua_State* L, int lo, const char* type)
   return ok;
 }
 
-int ombix_standsfor (lua_State* L, const char* type)
-{
-  int ok;
-  lua_pushvalue(L, -1);
-  lua_rawget(L, LUA_REGISTRYINDEX);             /* mt name */
-  ok = lua_type(L, -1) == LUA_TSTRING && strcmp(lua_tostring(L, -1), type) == 0;
-  lua_pop(L, 1);
-  if (!ok) {
-    ombix_pushregistry(L, OMBIX_SUPER);
-    lua_pushvalue(L, -2);
-    lua_rawget(L, -2);                          /* mt super set */
-    if (lua_istable(L, -1)) {
-      lua_pushstring(L, type);
-      lua_rawget(L, -2);
-      ok = lua_toboolean(L, -1);
-      lua_pop(L, 1);
-    }
-    lua_pop(L, 2);
-  }
-  return ok;
-}
-
 /* a box labelled type, or one whose super set holds type */
 static int lua_isusertype (lua_State* L, int lo, const char* type)
 {

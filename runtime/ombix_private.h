@@ -6,6 +6,8 @@
 #ifndef OMBIX_PRIVATE_H
 #define OMBIX_PRIVATE_H
 
+#include <string.h>
+
 #include "ombix.h"
 
 /* absent: fewer values on the stack than the index's absolute value */
@@ -40,13 +42,39 @@ extern const char* const ombix_registrynames[OMBIX_NTABLES];
 #define ombix_pushregistry(L,t)	(lua_pushlightuserdata(L, (void*)&ombix_registrykeys[t]), \
                                  lua_rawget(L, LUA_REGISTRYINDEX))
 
-/* 1 when objects labelled with the type metatable at the top of the stack
-   count as type: it is the metatable's name or in its super set. The stack is
-   left as it was. */
-int ombix_standsfor (lua_State* L, const char* type);
+/* the pointer in the block of the box at lo; NULL for anything but a box (a
+   full userdata too small to hold a pointer is none either) */
+static inline void* ombix_boxvalue (lua_State* L, int lo)
+{
+  if (lua_type(L, lo) != LUA_TUSERDATA || ombix_compat_udatalen(L, lo) < sizeof(void*))
+    return NULL;
+  return *(void**)lua_touserdata(L, lo);
+}
 
-/* the pointer in the block of the box at lo; NULL for anything but a box */
-void* ombix_boxvalue (lua_State* L, int lo);
+/* 1 when objects labelled with the type metatable at the top of the stack
+   count as type: it is the metatable's name (compared without making a Lua
+   string) or in its super set. The stack is left as it was. */
+static inline int ombix_standsfor (lua_State* L, const char* type)
+{
+  int ok;
+  lua_pushvalue(L, -1);
+  lua_rawget(L, LUA_REGISTRYINDEX);             /* mt name */
+  ok = lua_type(L, -1) == LUA_TSTRING && strcmp(lua_tostring(L, -1), type) == 0;
+  lua_pop(L, 1);
+  if (!ok) {
+    ombix_pushregistry(L, OMBIX_SUPER);
+    lua_pushvalue(L, -2);
+    lua_rawget(L, -2);                          /* mt super set */
+    if (lua_istable(L, -1)) {
+      lua_pushstring(L, type);
+      lua_rawget(L, -2);
+      ok = lua_toboolean(L, -1);
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 2);
+  }
+  return ok;
+}
 
 /* The most metatables a walk up a class chain visits: Lua code can make the
    chain a cycle (setmetatable on a class table), which must end in an error. */

@@ -3,15 +3,6 @@
 #include "ombix_private.h"
 
 
-/* a full userdata too small to hold a pointer is no box either */
-void* ombix_boxvalue (lua_State* L, int lo)
-{
-  if (lua_type(L, lo) != LUA_TUSERDATA || ombix_compat_udatalen(L, lo) < sizeof(void*))
-    return NULL;
-  return *(void**)lua_touserdata(L, lo);
-}
-
-
 /*
 ** arguments: def only when absent; a present nil converts like any value
 */
