@@ -175,14 +175,7 @@ static int pushproxy (lua_State* L)
   lua_pushvalue(L, proxy);
   lua_rawset(L, -3);
   ombix_pushregistry(L, OMBIX_PROXYKEY);
-  lua_rawget(L, -2);
-  if (!lua_istable(L, -1)) {
-    lua_pop(L, 1);
-    lua_newtable(L);
-    ombix_pushregistry(L, OMBIX_PROXYKEY);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, -4);
-  }
+  ombix_subtable(L, proxy + 1);
   lua_pushvalue(L, proxy);
   lua_pushboolean(L, 1);
   lua_rawset(L, -3);

@@ -69,15 +69,9 @@ static const char* pushconstname (lua_State* L, const char* name)
 /* push table[key] of the table at the top, creating it when it is no table */
 static void pushmembertable (lua_State* L, const char* key)
 {
+  int t = lua_gettop(L);
   lua_pushstring(L, key);
-  lua_rawget(L, -2);
-  if (!lua_istable(L, -1)) {
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_pushstring(L, key);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, -4);
-  }
+  ombix_subtable(L, t);
 }
 
 /* a type metatable, registered both ways and carrying the class events */
@@ -99,14 +93,7 @@ static void mapsuper (lua_State* L, const char* type, const char* base)
   lua_rawget(L, LUA_REGISTRYINDEX);               /* super mt */
   if (lua_istable(L, -1)) {
     lua_pushvalue(L, -1);
-    lua_rawget(L, top + 1);                       /* super mt set */
-    if (!lua_istable(L, -1)) {
-      lua_pop(L, 1);
-      lua_newtable(L);
-      lua_pushvalue(L, -2);
-      lua_pushvalue(L, -2);
-      lua_rawset(L, top + 1);
-    }
+    ombix_subtable(L, top + 1);                   /* super mt set */
     lua_pushstring(L, base);
     lua_pushboolean(L, 1);
     lua_rawset(L, -3);
@@ -193,14 +180,7 @@ void ombix_module (lua_State* L, const char* name, int hasvar)
   int top = lua_gettop(L);
   if (name) {
     lua_pushstring(L, name);
-    lua_rawget(L, top);
-    if (!lua_istable(L, -1)) {
-      lua_pop(L, 1);
-      lua_newtable(L);
-      lua_pushstring(L, name);
-      lua_pushvalue(L, -2);
-      lua_rawset(L, top);
-    }
+    ombix_subtable(L, top);
   }
   else
     ombix_compat_pushglobals(L);

@@ -42,6 +42,24 @@ extern const char* const ombix_registrynames[OMBIX_NTABLES];
 #define ombix_pushregistry(L,t)	(lua_pushlightuserdata(L, (void*)&ombix_registrykeys[t]), \
                                  lua_rawget(L, LUA_REGISTRYINDEX))
 
+/* Replaces the key at the top of the stack by the table stored under it in the
+   table at t (a positive index); a new empty table is stored there first when
+   the entry is no table. */
+static inline void ombix_subtable (lua_State* L, int t)
+{
+  lua_pushvalue(L, -1);
+  lua_rawget(L, t);
+  if (lua_istable(L, -1)) {
+    lua_remove(L, -2);
+    return;
+  }
+  lua_pop(L, 1);
+  lua_newtable(L);
+  lua_pushvalue(L, -1);
+  lua_insert(L, -3);
+  lua_rawset(L, t);
+}
+
 /* the pointer in the block of the box at lo; NULL for anything but a box (a
    full userdata too small to hold a pointer is none either) */
 static inline void* ombix_boxvalue (lua_State* L, int lo)

@@ -77,14 +77,7 @@ static void keepfieldstring (lua_State* L, int lo, int index)
 {
   ombix_pushregistry(L, OMBIX_FIELDSTRING);
   lua_pushvalue(L, lo);
-  lua_rawget(L, -2);
-  if (!lua_istable(L, -1)) {
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_pushvalue(L, lo);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, -4);
-  }
+  ombix_subtable(L, lua_gettop(L) - 1);
   lua_pushvalue(L, -3);                 /* the string */
   lua_rawseti(L, -2, index);
   lua_pop(L, 2);
