@@ -154,32 +154,41 @@ static int nextinchain (lua_State* L, int* depth)
 #define NOPEER	lua_upvalueindex(4)
 
 /*
-** A member array's table for the object at 1 and the member name at 2, with
+** The member array's table of the object at 1 for the member name at 2, with
 ** the array table at the top as its metatable. It refers to the object's box,
-** so the object lives as long as the table. The object's peer table keeps it
-** under the name (later reads find it there) and in the set under the proxy
-** key, by which the accessors know the tables the runtime made.
+** so the object lives as long as the table. The runtime's record of the
+** object's member-array tables, in its peer table under the proxy key, maps
+** the name to the table (one table per object and member, made once) and the
+** table to true (by which the accessors know the tables the runtime made). The
+** peer table also holds it under the name, where later reads find it first.
 */
 static int pushproxy (lua_State* L)
 {
-  int proxy;
-  lua_newtable(L);
-  proxy = lua_gettop(L);
-  lua_pushvalue(L, SELF);
-  lua_pushvalue(L, 1);
-  lua_rawset(L, proxy);
-  lua_pushvalue(L, proxy - 1);
-  lua_setmetatable(L, proxy);
+  int array = lua_gettop(L);
+  int peer = array + 1, made = array + 2;
   pushpeer(L, 1);
-  lua_pushvalue(L, 2);
-  lua_pushvalue(L, proxy);
-  lua_rawset(L, -3);
   ombix_pushregistry(L, OMBIX_PROXYKEY);
-  ombix_subtable(L, proxy + 1);
-  lua_pushvalue(L, proxy);
-  lua_pushboolean(L, 1);
-  lua_rawset(L, -3);
-  lua_settop(L, proxy);
+  ombix_subtable(L, peer);
+  lua_pushvalue(L, 2);
+  lua_rawget(L, made);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, SELF);
+    lua_pushvalue(L, 1);
+    lua_rawset(L, -3);
+    lua_pushvalue(L, array);
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, made);
+    lua_pushvalue(L, -1);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, made);
+  }
+  lua_pushvalue(L, 2);
+  lua_pushvalue(L, -2);
+  lua_rawset(L, peer);
   return 1;
 }
 

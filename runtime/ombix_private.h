@@ -30,7 +30,7 @@ enum ombix_registrytable {
   OMBIX_COLLECTOR,    /* type metatable -> the collector of its class */
   OMBIX_FIELDSTRING,  /* table -> {index -> converted string}; weak keys */
   OMBIX_NOPEER,       /* the empty user value of boxes without Lua-side fields */
-  OMBIX_PROXYKEY,     /* key, in a peer table, of the set of the object's member-array tables */
+  OMBIX_PROXYKEY,     /* key, in a peer table, of the record of the object's member-array tables */
   OMBIX_COMMONCLASS,  /* the metatable at the end of every class chain */
   OMBIX_NTABLES
 };

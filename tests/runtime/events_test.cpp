@@ -302,6 +302,12 @@ TEST_F(Events, member_arrays_get_one_proxy_per_object) {
   lua_settop(L, 0);
   ASSERT_EQ(run("b2.arr[1] = 41"), "");
   EXPECT_EQ(b2.arr[0], 41);
+  // a Lua-side field of the name hides the table; once removed, the same table
+  // comes back
+  ASSERT_EQ(run("a = b1.arr; b1.arr = 5"), "");
+  EXPECT_EQ(eval("b1.arr"), "5");
+  ASSERT_EQ(run("b1.arr = nil"), "");
+  EXPECT_EQ(eval("rawequal(a, b1.arr) and a[1]"), "10");
 }
 
 TEST_F(Events, operators_take_the_first_function_of_the_left_operands_chain) {
