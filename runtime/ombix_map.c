@@ -353,6 +353,7 @@ static int ombix_bnd_takeownership (lua_State* L)
 {
   int owned = 0;
   void* value = ombix_boxvalue(L, 1);   /* an emptied box has nothing to own */
+  lua_settop(L, 1);
   if (value && lua_getmetatable(L, 1)) {
     if (pushowner(L, value))
       owned = 1;

@@ -167,7 +167,8 @@ TEST_F(Ownership, taking_ownership_needs_the_class_collector) {
     Counter::calls = 0;
     Thing* t = newthing(1);
     bind("o", t, c.type);
-    EXPECT_EQ(eval("ombix.takeownership(o)"), c.hasCollector ? "true" : "false") << c.type;
+    // only the first argument counts
+    EXPECT_EQ(eval("ombix.takeownership(o, Owned)"), c.hasCollector ? "true" : "false") << c.type;
     EXPECT_EQ(releaser(t), c.hasCollector ? Counter::collect : nullptr) << c.type;
     EXPECT_EQ(eval("ombix.takeownership(o)"), c.hasCollector ? "true" : "false") << "again";
     ASSERT_EQ(run("o = nil"), "");
