@@ -53,12 +53,12 @@ static int lua_isobject (lua_State* L, int lo, const char* type)
 
 
 /*
-** The object of a member-array table (the accessors' first argument). The table
-** must be one the runtime made for a box: it is in the record that the box's
-** peer table keeps under the proxy key, so neither a table built by hand nor
-** one whose ".self" was replaced passes. The object must still be there (a deleted
-** one leaves an empty box) and count as type or const type, so an accessor
-** handed another class's array table reads nothing.
+** The object of a member-array table (the accessors' first argument). The
+** table must be one the runtime made for a box: it is in the record that the
+** box's peer table keeps under the proxy key, so neither a table built by hand
+** nor one whose ".self" was replaced passes. The object must still be there (a
+** deleted one leaves an empty box) and count as type or const type, so an
+** accessor handed another class's array table reads nothing.
 */
 void* ombix_toarrayobject (lua_State* L, int lo, const char* type)
 {

@@ -38,11 +38,12 @@ function classArray:outhead (comment, cname, classtype)
   output("{")
   output(" int ombix_index;")
   if classtype then
+    local invalid = "invalid 'self' in accessing array '" .. self.name .. "'"
     output(" ", classtype, "*", "self = ")
     output("(", classtype, "*) ")
     output("ombix_toarrayobject(ombix_S,1,\"" .. classtype .. "\");")
     output("#ifndef OMBIX_RELEASE\n")
-    output(" if (!self) ombix_error(ombix_S,\"invalid 'self' in accessing array '" .. self.name .. "'\",NULL);")
+    output(" if (!self) ombix_error(ombix_S,\"" .. invalid .. "\",NULL);")
     output("#endif\n")
   end
   output("#ifndef OMBIX_RELEASE\n")
