@@ -90,6 +90,17 @@ assert(a.shown == 2 and a:f() == 5)
 assert(a.hidden == nil and a.prot == nil and a.priv == nil and A.secret == nil)
 local s = S:new(); assert(s.open == 6 and s.closed == nil)]],
   }),
+  -- a package's class without labels lists what to bind, as a cleaned header does;
+  -- with a label of its own, the members before it are private
+  case("package_class_without_labels_binds_its_members", {
+    files = { ["lib.hpp"] = "class P {\npublic:\n P () {}\n int a = 1;\n int b () { return 2; }\n};\n" ..
+                            "class Q { int hidden = 0;\npublic:\n Q () { (void)hidden; }\n" ..
+                            " class R { public: int r = 0; };\n};\n" },
+    pkg = '$#include "lib.hpp"\nclass P { P (); int a; int b (); };\n' ..
+          'class Q { int hidden; public: Q (); class R { public: int r; }; };\n',
+    lua = "local p = P:new(); assert(p.a == 1 and p:b() == 2)\n" ..
+          "assert(Q.new and rawget(Q, '.get') == nil and Q.R)",
+  }),
   -- 3. defaults with blanks, operators, casts and objects; east const;
   -- unsized char arrays; class-scope names qualified in the generated code
   case("defaults_and_declarators_come_out_whole", {
