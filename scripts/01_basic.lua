@@ -41,23 +41,96 @@ _usertype = {}
 _collect = {}
 _renaming = {}
 
+-- A rule keeps the place of its directive: a pattern that Lua refuses is
+-- reported there when the rule is first tried.
 function appendrenaming (s)
   local b, e, old, new = strfind(s, "%s*(.-)%s*@%s*(.-)%s*$")
   if not b then
     error("#Invalid renaming syntax; it should be of the form: pattern@pattern")
   end
-  tinsert(_renaming, { old = old, new = new })
+  -- Lua would read the byte after a final "%" (a NUL)
+  if strfind(gsub(new, "%%%%", ""), "%%$") then
+    error("#invalid $renaming rule '" .. old .. " @ " .. new .. "': '%' ends the replacement")
+  end
+  local src, line = currentsource()
+  tinsert(_renaming, { old = old, new = new, src = src, line = line })
 end
+
+local string_gsub = string.gsub
 
 function applyrenaming (s)
   for i = 1, getn(_renaming) do
     local rule = _renaming[i]
-    local m, n = gsub(s, rule.old, rule.new)
+    local ok, m, n = pcall(string_gsub, s, rule.old, rule.new)
+    if not ok then
+      _curr_loc = { src = rule.src, line = rule.line }
+      error("#invalid $renaming rule '" .. rule.old .. " @ " .. rule.new .. "': " .. m)
+    end
     if n ~= 0 then
       return m
     end
   end
   return nil
+end
+
+-- A Lua name as written after "@" or made by a renaming rule, with its
+-- literals; it goes into a C string literal, where a NUL byte cannot stand (the
+-- runtime reads C strings).
+function luaname (s, cname)
+  s = restoreliterals(s)
+  if strfind(s, "%z") then
+    error("#the Lua name of '" .. cname .. "' holds a NUL byte, which a C string cannot carry")
+  end
+  return s
+end
+
+-- Text as the inside of a C string literal: quotes and backslashes escaped,
+-- control bytes and bytes above 127 in octal, and the question marks of a
+-- "??" (a trigraph in strict C) escaped.
+local cescapes = { ['"'] = '\\"', ["\\"] = "\\\\", ["\n"] = "\\n", ["\t"] = "\\t" }
+
+function cstring (s)
+  if not strfind(s, "[%c\"\\\128-\255]") and not strfind(s, "??", 1, true) then
+    return s
+  end
+  s = string_gsub(s, "[%c\"\\\128-\255]", function (c)
+    return cescapes[c] or format("\\%03o", strbyte(c))
+  end)
+  if strfind(s, "??", 1, true) then
+    s = string_gsub(s, "%?", "\\?")
+  end
+  return s
+end
+
+-- What the generated code writes as a C name: an identifier, or identifiers
+-- joined by "::".
+function iscname (s)
+  local pos, n = 1, strlen(s)
+  while true do
+    local _, e = strfind(s, "^[%a_][%w_]*", pos)
+    if not e then
+      return false
+    end
+    if e == n then
+      return true
+    end
+    if strsub(s, e + 1, e + 2) ~= "::" then
+      return false
+    end
+    pos = e + 3
+  end
+end
+
+-- What the generated code writes as a C type: names with the marks, blanks,
+-- brackets and template arguments a declaration may spell (no quote, no
+-- backslash, nothing that ends a comment).
+function isctype (s)
+  return not strfind(s, "[^%w_:<>,%s%*&%(%)%[%]]")
+end
+
+-- Text inside a C comment: "*/" would end it.
+function ccomment (s)
+  return (string_gsub(s, "%*/", "* /"))
 end
 
 -- Diagnostics name the file and line in the form compilers use, after the files
@@ -312,4 +385,35 @@ function output (...)
     cont = nil
   end
   _cont = cont
+end
+
+-- The pieces written as if they were one fragment, without joining them: a line
+-- that names an entity (a registration, a message) would otherwise be a new long
+-- string for every entity, and Lua's hash of long strings reads only some of
+-- their characters, so such strings share hash chains and make large packages
+-- cost more than their size.
+function outputjoined (...)
+  local count = select("#", ...)
+  local first, last
+  for i = 1, count do
+    local f = select(i, ...)
+    if strbyte(f, 1) then
+      first = first or f
+      last = f
+    end
+  end
+  if not first then
+    return
+  end
+  local out = _OUTPUT
+  if _cont and wordstart[strbyte(first, 1)] and not nospace[_cont] then
+    out:write(" ")
+  end
+  out:write(...)
+  if breakers[strbyte(last, -1)] then
+    out:write("\n")
+    _cont = nil
+  else
+    _cont = strsub(last, -1)
+  end
 end

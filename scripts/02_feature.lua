@@ -19,7 +19,7 @@ function classFeature:buildnames ()
     if not n[2] then
       n[2] = applyrenaming(n[1])
     end
-    self.lname = n[2] or (strfind(n[1], "[", 1, true) and gsub(n[1], "%[.-%]", "")) or n[1]
+    self.lname = luaname(n[2] or (strfind(n[1], "[", 1, true) and gsub(n[1], "%[.-%]", "")) or n[1], n[1])
   end
   self.name = getonlynamespace() .. (self.name or "")
 end
@@ -49,12 +49,21 @@ function classFeature:printfields (ident, head, ...)
   end
 end
 
+-- C function names are built from Lua names, which may hold any character: one
+-- that no C name can is written "_" and its code in hex.
+local function cident (s)
+  if not strfind(s, "[^%w_]") then
+    return s
+  end
+  return (gsub(s, "[^%w_]", function (c) return format("_%02X", strbyte(c)) end))
+end
+
 function classFeature:cfuncname (n)
   if self.parent then
     n = self.parent:cfuncname(n)
   end
   if self.lname and strsub(self.lname, 1, 1) ~= "." then
-    return n .. "_" .. self.lname
+    return n .. "_" .. cident(self.lname)
   end
   return n .. "_" .. self.name
 end

@@ -26,7 +26,10 @@ end
 function Typedef (s)
   local names = splitlist(s)
   if names.n > 1 then
-    local _, _, base = strfind(names[1], "^(.-)[%s%*&]*[_%w]+%s*$")
+    local _, _, base = strfind(gsub(names[1], "%b[]", ""), "^(.-)[%s%*&]*[_%w]+%s*$")
+    if not base then
+      unsupported("typedef '" .. showcode(s) .. "' names no type")
+    end
     local t
     for i = 1, names.n do
       t = Typedef(i == 1 and names[1] or (base .. " " .. names[i]))
@@ -82,6 +85,15 @@ function TypedefStruct (n, a)
 end
 
 function _Typedef (t)
+  if not t.type or t.type == "" then
+    unsupported("typedef '" .. showcode(t.utype) .. "' names no type")
+  end
+  if not iscname(t.utype) then
+    unsupported("'" .. showcode(t.utype) .. "' is not a C name")
+  end
+  if not isctype(t.type) then
+    unsupported("'" .. showcode(t.type) .. "' is not a C type")
+  end
   setmetatable(t, classTypedef)
   appendtypedef(t)
   return t

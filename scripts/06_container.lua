@@ -354,7 +354,8 @@ end
 -- list (whose entries may be braced).
 local funchead = "^%s*([~_%w][_@%w%s%*&:]*[_%w])%s*(%b())"
 local funchead1 = "^%s*([_%w])%s*(%b())"
-local ophead = "^%s*([_%w][_%w%s%*&:]*operator)%s*([^%s][^%s]*)%s*(%b())"
+-- "operator" is a word of its own there: operator_count is a function name
+local ophead = "^%s*([_%w][_%w%s%*&:]*%f[%w_]operator)%f[^%w_]%s*([^%s][^%s]*)%s*(%b())"
 
 local function functionend (s, p)
   local _, e, trailer, stop = strfind(s, "^([^;{}=:]*)([;{=:]?)", p)
@@ -450,8 +451,18 @@ local function templatename (s)
   return name or "?"
 end
 
-local function template ()
-  skipstatement("template '" .. templatename(_curr_code) .. "' is not bound (templates are skipped)")
+-- A template declaration, with its text for the warning.
+local function matchtemplate (s, pos)
+  local b = strfind(s, "^%s*template%f[^%w_]", pos)
+  if b then
+    local stop = statementend(s, pos)
+    local _, e = strfind(s, "^%s*", stop + 1)
+    return b, e, strsub(s, b, stop)
+  end
+end
+
+local function template (text)
+  skipstatement("template '" .. templatename(text) .. "' is not bound (templates are skipped)")
 end
 
 local namespacerule
@@ -508,11 +519,11 @@ local rules = {
   luablock, cblock, verbatimline, label, empty,
   -- module, namespace
   { "^%s*module%s%s*([_%w][_%w]*)%s*(%b{})%s*", true, function (n, b) markbody() Module(n, b) end },
-  { "^%s*namespace%s*([_%w:]*)%s*(%b{})%s*;?%s*", true, function (n, b) markbody() namespacerule(n, b) end },
+  { "^%s*namespace%f[^%w_]%s*([_%w:]*)%s*(%b{})%s*;?%s*", true, function (n, b) markbody() namespacerule(n, b) end },
   { "^%s*namespace%s+[_%w]+%s*=[^;]*;%s*", true, function () end },
   define,
   -- what is read and skipped: templates, friends, assertions, using-declarations
-  { statementof("^%s*(template)%f[^%w_]"), true, template },
+  { matchtemplate, true, template },
   { statementof("^%s*(friend)%f[^%w_]"), true, function () end },
   { "^%s*static_assert%s*%b()%s*;%s*", true, function () end },
   alias,
@@ -526,7 +537,7 @@ local rules = {
   { "^%s*enum%s+([_%w]+)%s*:[^;{]*;%s*", true, function (n) Typedef("int " .. n) end },
   -- enum, typedef enum
   { "^%s*enum%s+(%S*)%s*(%b{})%s*;?%s*", true, function (n, b) Enumerate(n, b) end },
-  { "^%s*typedef%s+enum[^{]*(%b{})%s*([%w_][^%s]*)%s*;%s*", true, function (b, n) Enumerate(n, b) end },
+  { "^%s*typedef%s+enum%f[^%w_][^{]*(%b{})%s*([%w_][^%s]*)%s*;%s*", true, function (b, n) Enumerate(n, b) end },
   -- what has no binding yet: function pointer types, conversion operators,
   -- function pointers
   { "^%s*typedef%s[^;{]-%(%s*[%*&]%s*([_%w]+)%s*%)%s*%b()[^;{]*;%s*", true,
@@ -540,15 +551,15 @@ local rules = {
   { matchoperator, true, function (d, k, a, c, eq) Operator(d, k, a, c, eq) end },
   { matchfunction, true, function (d, a, c, eq) Function(d, a, c, eq) end },
   -- class and struct forward declarations; class, struct, union; typedef struct, union
-  { "^%s*class%s*([_%w][_%w@]*)%s*;", true, function (n) Class(n, "", "") end },
-  { "^%s*struct%s*([_%w][_%w@]*)%s*;", true, function (n) Class(n, "", "") end },
-  { "^%s*union%s*([_%w][_%w@]*)%s*;", true, function (n) Class(n, "", "") end },
-  { "^%s*class%s*([_%w][_%w@]*)%s*(.-)%s*(%b{})%s*;%s*", true, classrule("class") },
-  { "^%s*struct%s*([_%w][_%w@]*)%s*(.-)%s*(%b{})%s*;%s*", true, classrule("struct") },
-  { "^%s*union%s*([_%w][_%w@]*)%s*(.-)%s*(%b{})%s*;%s*", true, classrule("union") },
-  { "^%s*typedef%s%s*struct%s*[_%w]*%s*(%b{})%s*([_%w][_%w@]*)%s*;%s*", true,
+  { "^%s*class%s+([_%w][_%w@]*)%s*;", true, function (n) Class(n, "", "") end },
+  { "^%s*struct%s+([_%w][_%w@]*)%s*;", true, function (n) Class(n, "", "") end },
+  { "^%s*union%s+([_%w][_%w@]*)%s*;", true, function (n) Class(n, "", "") end },
+  { "^%s*class%s+([_%w][_%w@]*)%s*(.-)%s*(%b{})%s*;%s*", true, classrule("class") },
+  { "^%s*struct%s+([_%w][_%w@]*)%s*(.-)%s*(%b{})%s*;%s*", true, classrule("struct") },
+  { "^%s*union%s+([_%w][_%w@]*)%s*(.-)%s*(%b{})%s*;%s*", true, classrule("union") },
+  { "^%s*typedef%s%s*struct%f[^%w_]%s*[_%w]*%s*(%b{})%s*([_%w][_%w@]*)%s*;%s*", true,
     function (b, n) markbody() Class(n, "", b, "struct") end },
-  { "^%s*typedef%s%s*union%s*[_%w]*%s*(%b{})%s*([_%w][_%w@]*)%s*;%s*", true,
+  { "^%s*typedef%s%s*union%f[^%w_]%s*[_%w]*%s*(%b{})%s*([_%w][_%w@]*)%s*;%s*", true,
     function (b, n) markbody() Class(n, "", b, "union") end },
   -- typedef struct X Y; declares the type X (an opaque handle of C) and its alias
   { matchtypedefstruct, true, function (n, a) TypedefStruct(n, a) end },
@@ -584,6 +595,16 @@ local function keeptraceback (e)
   return { label = label or "", text = text or e, traceback = debug.traceback("", 2) }
 end
 
+-- The line of s from first up to the line break or stop: all of a statement
+-- that a diagnostic shows (a copy of whole statements would copy class bodies).
+local function firstline (s, first, stop)
+  local q = strfind(s, "\n", first, true)
+  if not q or q > stop then
+    q = stop + 1
+  end
+  return strsub(s, first, q - 1)
+end
+
 -- Parses one statement of s starting at pos; returns the position after it.
 -- base is the position in the package text just before s (nil when unknown).
 function classContainer:doparse (s, pos, base)
@@ -600,10 +621,11 @@ function classContainer:doparse (s, pos, base)
       b, e, c1, c2, c3, c4, c5 = strfind(s, rule[1], pos)
     end
     if b then
+      local first = strfind(s, "%S", b) or b
       if rule[2] then
-        _curr_code = strsub(s, b, e)
+        _curr_code = firstline(s, first, e)
       end
-      _curr_pos = base and base + (strfind(s, "%S", b) or b)
+      _curr_pos = base and base + first
       parsetext, parsebase, parsestart = s, base, b
       local n, curr = self.n, classContainer.curr
       local ok, err = xpcall(function () rule[3](c1, c2, c3, c4, c5) end, keeptraceback)
@@ -622,8 +644,9 @@ function classContainer:doparse (s, pos, base)
   if strfind(s, "^%s*$", pos) then
     return strlen(s) + 1
   end
-  _curr_code = strsub(s, pos)
-  _curr_pos = base and base + (strfind(s, "%S", pos) or pos)
+  local first = strfind(s, "%S", pos) or pos
+  _curr_code = firstline(s, first, strlen(s))
+  _curr_pos = base and base + first
   error("#parse error")
 end
 

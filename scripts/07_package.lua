@@ -718,7 +718,7 @@ end
 -- The $renaming and $ignore directives: lines of the package that comment
 -- removal left, read in text order; they leave empty lines.
 local function directives (code, V)
-  for pos, i in string.gfind(code, "()#(%d+)#") do
+  for pos, i in string.gfind(code, "()\7(%d+)\8") do
     local line = V[tonumber(i)]
     local _, _, word, rest = strfind(line, "^%$(%a+)%s*(.-)%s*$")
     if word == "renaming" or word == "ignore" then
@@ -732,27 +732,41 @@ end
 function classPackage:preprocess ()
   local code = self.code
   local L, C, V = {}, {}, {}
-  -- a placeholder keeps the line breaks of what it stands for
+  -- a placeholder (between the bytes 7 and 8, which no package holds) keeps
+  -- the line breaks of what it stands for
   local function keep (list, open, close)
     return function (c)
       tinsert(list, c)
-      return "#" .. open .. getn(list) .. onlybreaks(c) .. close .. "#"
+      return "\7" .. open .. getn(list) .. onlybreaks(c) .. close .. "\8"
     end
   end
   local function closer (byte)
     return function (ws) return byte .. "\n" .. onlybreaks(ws) end
+  end
+  -- a block opener or closer that found no partner
+  local function unbalanced (open, close, opener, closername)
+    local b = strfind(code, "[" .. open .. close .. "]")
+    if b then
+      _curr_text, _curr_pos = code, b
+      if strsub(code, b, b) == open then
+        error("#'" .. opener .. "' without '" .. closername .. "'")
+      end
+      error("#'" .. closername .. "' without '" .. opener .. "'")
+    end
   end
 
   -- protect Lua blocks, C blocks and verbatim lines
   code = gsub(code, "(\n%s*)%$%[", "%1\1")
   code = gsub(code, "\n(%s*)%$%]", closer("\2"))
   code = gsub(code, "(%b\1\2)", keep(L, "[", "]"))
+  unbalanced("\1", "\2", "$[", "$]")
   code = gsub(code, "(\n%s*)%$%<", "%1\3")
   code = gsub(code, "\n(%s*)%$%>", closer("\4"))
   code = gsub(code, "(%b\3\4)", keep(C, "<", ">"))
+  unbalanced("\3", "\4", "$<", "$>")
   code = gsub(code, "\n(%s*)(%$[^%[%]][^\n]*)", function (ws, line)
     tinsert(V, line)
-    return "\n" .. ws .. "#" .. getn(V) .. "#"
+    return "\n" .. ws .. "\7" .. getn(V) .. "\8"
   end)
 
   code = stripcomments(code)
@@ -790,9 +804,9 @@ function classPackage:preprocess ()
   code = gsub(code, "([^%w_])char[ \t]*%*", "%1_cstring ")
   code = gsub(code, "([^%w_])lua_State[ \t]*%*", "%1_lstate ")
 
-  code = gsub(code, "#%[(%d+)\n*%]#", function (n) return L[tonumber(n)] end)
-  code = gsub(code, "#<(%d+)\n*>#", function (n) return C[tonumber(n)] end)
-  code = gsub(code, "#(%d+)#", function (n) return V[tonumber(n)] end)
+  code = gsub(code, "\7%[(%d+)\n*%]\8", function (n) return L[tonumber(n)] end)
+  code = gsub(code, "\7<(%d+)\n*>\8", function (n) return C[tonumber(n)] end)
+  code = gsub(code, "\7(%d+)\8", function (n) return V[tonumber(n)] end)
   self.code = code
 end
 
@@ -822,9 +836,9 @@ function classPackage:preamble ()
     for t in pairs(_collect) do tinsert(types, t) end
     sort(types)
     for _, t in ipairs(types) do
-      output("\nstatic int " .. _collect[t] .. " (lua_State* ombix_S)")
+      outputjoined("\nstatic int ", _collect[t], " (lua_State* ombix_S)")
       output("{")
-      output(" " .. t .. "* self = (" .. t .. "*) ombix_tousertype(ombix_S,1,0);")
+      outputjoined(" ", t, "* self = (", t, "*) ombix_tousertype(ombix_S,1,0);")
       output(" delete self;")
       output(" return 0;")
       output("}")
@@ -913,6 +927,12 @@ function Package (name, fn)
     expand(out, "\n" .. text, src, 0)
   end
   local code = table.concat(out, "", 1, out.n)
+  -- the bytes 1 to 8 mark what preprocessing keeps aside
+  local b = strfind(code, "[\1-\8]")
+  if b then
+    _curr_text, _curr_pos = code, b
+    error("#invalid character (byte " .. strbyte(code, b) .. ")")
+  end
 
   local t = _Package(_Container { name = name, code = code })
   push(t)

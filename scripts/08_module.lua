@@ -24,7 +24,16 @@ function classModule:print (ident, close)
   print(ident .. "}" .. close)
 end
 
+-- A class's members are C++ members: a module or namespace has no place there.
+function notinclass (what, name)
+  local curr = classContainer.curr
+  if curr and curr.classtype == "class" then
+    unsupported(what .. " '" .. name .. "' cannot be declared inside class '" .. curr.name .. "'")
+  end
+end
+
 function _Module (t)
+  notinclass("module", t.name)
   setmetatable(t, classModule)
   append(t)
   return t

@@ -16,6 +16,7 @@ function classNamespace:print (ident, close)
 end
 
 function _Namespace (t)
+  notinclass("namespace", t.name)
   setmetatable(t, classNamespace)
   append(t)
   return t

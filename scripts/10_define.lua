@@ -19,12 +19,15 @@ function _Define (t)
   if t.name == "" then
     error("#invalid define")
   end
+  if not iscname(t.name) then
+    unsupported("'" .. showcode(t.name) .. "' is not a C name")
+  end
   append(t)
   return t
 end
 
 function classDefine:register ()
-  output(" ombix_constant(ombix_S,\"" .. self.lname .. "\"," .. self.name .. ");")
+  outputjoined(" ombix_constant(ombix_S,\"", cstring(self.lname), "\",", self.name, ");")
 end
 
 function classDefine:print (ident, close)

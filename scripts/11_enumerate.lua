@@ -18,9 +18,12 @@ function Enumerate (n, b, scoped)
     -- a list ending with a comma (or a doubled comma) leaves an empty piece: no enumerator
     if cname ~= "" then
       local p = split(cname, "@")
+      if not iscname(p[1]) then
+        unsupported("'" .. showcode(p[1]) .. "' is not a C name")
+      end
       e.n = e.n + 1
       e[e.n] = p[1]
-      e.lnames[e.n] = p[2] or applyrenaming(p[1]) or p[1]
+      e.lnames[e.n] = luaname(p[2] or applyrenaming(p[1]) or p[1], p[1])
     end
   end
   e.name = n
@@ -50,14 +53,14 @@ function classEnumerate:register ()
     output(' ombix_module(ombix_S,"' .. self.name .. '",0);')
     output(' ombix_beginmodule(ombix_S,"' .. self.name .. '");')
     for i = 1, self.n do
-      output(" ombix_constant(ombix_S,\"" .. self.lnames[i] .. "\",(lua_Number)" .. prefix .. self.name ..
-             "::" .. self[i] .. ");")
+      outputjoined(" ombix_constant(ombix_S,\"", cstring(self.lnames[i]), "\",(lua_Number)", prefix, self.name,
+                   "::", self[i], ");")
     end
     output(" ombix_endmodule(ombix_S);")
     return
   end
   for i = 1, self.n do
-    output(" ombix_constant(ombix_S,\"" .. self.lnames[i] .. "\"," .. prefix .. self[i] .. ");")
+    outputjoined(" ombix_constant(ombix_S,\"", cstring(self.lnames[i]), "\",", prefix, self[i], ");")
   end
 end
 

@@ -245,6 +245,18 @@ function _Declaration (t, param)
   end
   t:checkname(param)
   t:checktype()
+  -- a variable has a Lua name from the name written (int; and Count; have none)
+  if t.kind == "var" and not param and not t.lname then
+    unsupported("'" .. showcode(t.type) .. "' declares no name")
+  end
+  -- the empty name is that of a void parameter list
+  local name = t.kind == "func" and gsub(t.name, "^~", "") or t.name
+  if name ~= "" and not iscname(name) then
+    unsupported("'" .. showcode(t.name) .. "' is not a C name")
+  end
+  if not isctype(t.type) then
+    unsupported("'" .. showcode(t.type) .. "' is not a C type")
+  end
   if param and t.dim ~= "" then
     -- the runtime has no element check or conversion for these kinds
     local kind = isbasic(t.type)

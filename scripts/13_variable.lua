@@ -194,7 +194,7 @@ function classVariable:register ()
     warning("Mapping variable to global may degrade performance")
     classVariable._warning = true
   end
-  output(" ombix_variable(ombix_S,\"" .. self.lname .. "\"," .. self.cgetname .. "," .. (self.csetname or "NULL") .. ");")
+  outputjoined(" ombix_variable(ombix_S,\"", cstring(self.lname), "\",", self.cgetname, ",", self.csetname or "NULL", ");")
 end
 
 function classVariable:print (ident, close)
@@ -237,7 +237,8 @@ function Variables (s)
     local d = pieces[i]
     d = gsub(d, "%s*=.*$", "")
     d = gsub(d, "%s*%b{}%s*$", "")
-    d = gsub(d, "%s*:%s*[_%w]+%s*$", "")
+    -- a bit field, not the :: of a qualified name
+    d = gsub(d, "([^:])%s*:%s*[_%w]+%s*$", "%1")
     if i == 1 then
       _, _, base = strfind(gsub(d, "%b[]", ""), "^(.-)[%s%*&]*[_%w@:]+%s*$")
       if not base or base == "" then

@@ -117,7 +117,7 @@ function classArray:supcode ()
 end
 
 function classArray:register ()
-  output(" ombix_array(ombix_S,\"" .. self.lname .. "\"," .. self.cgetname .. "," .. (self.csetname or "NULL") .. ");")
+  outputjoined(" ombix_array(ombix_S,\"", cstring(self.lname), "\",", self.cgetname, ",", self.csetname or "NULL", ");")
 end
 
 function classArray:print (ident, close)

@@ -157,7 +157,7 @@ function classFunction:register ()
     end
     return
   end
-  output(" ombix_function(ombix_S,\"" .. self.lname .. "\"," .. self.cname .. ");")
+  outputjoined(" ombix_function(ombix_S,\"", cstring(self.lname), "\",", self.cname, ");")
 end
 
 -- The wrapper: checks the arguments (the object or class table first in a class),
@@ -206,11 +206,11 @@ function classFunction:supcode ()
   output(" if (\n")
   if class then
     if self.name == "new" or static then
-      output(" !ombix_isusertable(ombix_S,1,\"" .. ptype .. "\",0,&ombix_err) ||\n")
+      outputjoined(" !ombix_isusertable(ombix_S,1,\"", ptype, "\",0,&ombix_err) ||\n")
     elseif self.const == "const" then
-      output(" !ombix_isusertype(ombix_S,1,\"const " .. ptype .. "\",0,&ombix_err) ||\n")
+      outputjoined(" !ombix_isusertype(ombix_S,1,\"const ", ptype, "\",0,&ombix_err) ||\n")
     else
-      output(" !ombix_isusertype(ombix_S,1,\"" .. ptype .. "\",0,&ombix_err) ||\n")
+      outputjoined(" !ombix_isusertype(ombix_S,1,\"", ptype, "\",0,&ombix_err) ||\n")
     end
   end
   if not voidlist then
@@ -243,7 +243,7 @@ function classFunction:supcode ()
   end
   if method then
     output("#ifndef OMBIX_RELEASE\n")
-    output(" if (!self) ombix_error(ombix_S,\"invalid 'self' in function '" .. self.name .. "'\",NULL);")
+    outputjoined(" if (!self) ombix_error(ombix_S,\"invalid 'self' in function '", self.name, "'\",NULL);")
     output("#endif\n")
   end
   if not voidlist then
@@ -351,12 +351,12 @@ function classFunction:supcode ()
   if first then
     output("#ifndef OMBIX_RELEASE\n")
     output("ombix_lerror:\n")
-    output(" ombix_error(ombix_S,\"#ferror in function '" .. self.lname .. "'.\",&ombix_err);")
+    outputjoined(" ombix_error(ombix_S,\"#ferror in function '", cstring(self.lname), "'.\",&ombix_err);")
     output(" return 0;")
     output("#endif\n")
   else
     output("ombix_lerror:\n")
-    output(" return " .. strsub(self.cname, 1, -3) .. format("%02d", tonumber(overload) - 1) .. "(ombix_S);")
+    outputjoined(" return ", strsub(self.cname, 1, -3), format("%02d", tonumber(overload) - 1), "(ombix_S);")
   end
   output("}")
   output("\n")

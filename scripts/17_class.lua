@@ -38,14 +38,18 @@ end
 -- the class cannot be deleted (incomplete, or its destructor not accessible).
 function classClass:register ()
   push(self)
-  local head = ' ombix_cclass(ombix_S,"' .. self.lname .. '","' .. self.type .. '","' .. self.btype .. '",'
-  local collector = _collect[self.type] or "ombix_collector<" .. self.type .. ">()"
+  local lname = cstring(self.lname)
   output("#ifdef __cplusplus\n")
-  output(head .. collector .. ");")
+  if _collect[self.type] then
+    outputjoined(' ombix_cclass(ombix_S,"', lname, '","', self.type, '","', self.btype, '",', _collect[self.type], ");")
+  else
+    outputjoined(' ombix_cclass(ombix_S,"', lname, '","', self.type, '","', self.btype, '",ombix_collector<',
+                 self.type, ">());")
+  end
   output("#else\n")
-  output(head .. "NULL);")
+  outputjoined(' ombix_cclass(ombix_S,"', lname, '","', self.type, '","', self.btype, '",NULL);')
   output("#endif\n")
-  output(' ombix_beginmodule(ombix_S,"' .. self.lname .. '");')
+  outputjoined(' ombix_beginmodule(ombix_S,"', lname, '");')
   self:each("register")
   output(" ombix_endmodule(ombix_S);")
   pop()
@@ -66,6 +70,9 @@ end
 function _Class (t)
   setmetatable(t, classClass)
   t:buildnames()
+  if not iscname(t.name) then
+    unsupported("'" .. showcode(t.name) .. "' is not a C name")
+  end
   -- A class declared in a namespace keeps its name as written: its namespace
   -- path comes into its type once, when it registers itself (appendusertype),
   -- and constructors and destructors are recognised by the written name.

@@ -168,7 +168,7 @@ T.cases {
       fresh()
       local n = _varnumber
       local a = declare("int", "var")
-      local b = Variable(preprocessed("double"))
+      local b = declare("double [4]", "var")
       local c = declare("Foo*", "var")
       T.eq(a.name, "ombix_var_" .. (n + 1))
       T.eq(b.name, "ombix_var_" .. (n + 2))
