@@ -651,9 +651,20 @@ function classContainer:doparse (s, pos, base)
 end
 
 -- Parses a braced body into this container (module, namespace and class bodies).
+-- Each level of bodies is a protected call of the parser, and Lua allows only
+-- some hundred of them inside each other: deeper bodies are refused.
+local maxbodydepth = 100
+
 function classContainer:parsebody (b)
   local base = bodybase
   bodybase = nil
+  local depth, c = 0, classContainer.curr
+  while c do
+    depth, c = depth + 1, c.prox
+  end
+  if depth > maxbodydepth then
+    error("#bodies nest too deeply (at most " .. maxbodydepth .. " levels)")
+  end
   push(self)
   self:parse(strsub(b, 2, -2), base)
   pop()

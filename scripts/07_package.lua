@@ -341,11 +341,15 @@ for w in string.gfind("inline static extern const volatile void char short int l
   keywords[w] = true
 end
 
--- A bitwise operation on non-negative integers, bit by bit.
+-- A bitwise operation on non-negative integers, bit by bit, over the 64 bits
+-- that the preprocessor's numbers have.
 local function bitwise (a, b, f)
   local r, bit = 0, 1
   a, b = floor(a), floor(b)
-  while a > 0 or b > 0 do
+  for _ = 1, 64 do
+    if not (a > 0 or b > 0) then
+      break
+    end
     if f(math.mod(a, 2), math.mod(b, 2)) then
       r = r + bit
     end
@@ -353,6 +357,8 @@ local function bitwise (a, b, f)
   end
   return r
 end
+
+local maxconditionnesting = 200
 
 -- Evaluates the expression of an #if line; unknown names are 0, as in C.
 local function evaluate (expr, macros, depth)
@@ -394,16 +400,26 @@ local function evaluate (expr, macros, depth)
       "%", function (a, b) return b ~= 0 and math.mod(a, b) or 0 end },
   }
   local level
+  -- operators and parentheses nest by recursion: a bound keeps it in Lua's stack
+  local nesting = 0
   local function unary ()
     local t = take()
     if t == nil then fail() end
-    if t == "!" then return unary() == 0 and 1 or 0 end
-    if t == "-" then return -unary() end
-    if t == "+" then return unary() end
-    if t == "~" then return -unary() - 1 end
-    if t == "(" then
-      local v = level(1)
+    nesting = nesting + 1
+    if nesting > maxconditionnesting then
+      error("#the condition '" .. restoreliterals(expr) .. "' nests too deeply")
+    end
+    local v
+    if t == "!" then v = unary() == 0 and 1 or 0
+    elseif t == "-" then v = -unary()
+    elseif t == "+" then v = unary()
+    elseif t == "~" then v = -unary() - 1
+    elseif t == "(" then
+      v = level(1)
       if take() ~= ")" then fail() end
+    end
+    nesting = nesting - 1
+    if v then
       return v
     end
     if t == "defined" then
@@ -517,7 +533,7 @@ local function cpplines (code)
     end
     -- the directive runs to the first line break not escaped by a backslash
     local stop = strfind(code, "\n", e + 1, true) or strlen(code) + 1
-    while strsub(code, stop - 1, stop - 1) == "\\" do
+    while stop <= strlen(code) and strsub(code, stop - 1, stop - 1) == "\\" do
       stop = strfind(code, "\n", stop + 1, true) or strlen(code) + 1
     end
     local chunk = strsub(code, pos, b)
