@@ -756,30 +756,53 @@ function classPackage:preprocess ()
       return "\7" .. open .. getn(list) .. onlybreaks(c) .. close .. "\8"
     end
   end
+  -- the line breaks before each closer, in text order, by closer byte
+  local breaks = { ["\2"] = {}, ["\4"] = {} }
   local function closer (byte)
-    return function (ws) return byte .. "\n" .. onlybreaks(ws) end
+    return function (ws)
+      local lines = onlybreaks(ws)
+      tinsert(breaks[byte], strlen(lines))
+      return byte .. "\n" .. lines
+    end
   end
-  -- a block opener or closer that found no partner
-  local function unbalanced (open, close, opener, closername)
-    local b = strfind(code, "[" .. open .. close .. "]")
-    if b then
-      _curr_text, _curr_pos = code, b
-      if strsub(code, b, b) == open then
-        error("#'" .. opener .. "' without '" .. closername .. "'")
+  -- refuses a block opener or closer without its partner
+  local function balanced (open, close, opener, closername)
+    local depth, pos, k, first = 0, 1, 0, nil
+    while true do
+      local b = strfind(code, "[" .. open .. close .. "]", pos)
+      if not b then
+        break
       end
-      error("#'" .. closername .. "' without '" .. opener .. "'")
+      if strsub(code, b, b) == open then
+        first = depth == 0 and b or first
+        depth = depth + 1
+      else
+        k = k + 1
+        if depth == 0 then
+          -- the closer stands where the line break before its line was,
+          -- followed by the line breaks of the blanks before it
+          _curr_text, _curr_pos = code, b + 2 + breaks[close][k]
+          error("#'" .. closername .. "' without '" .. opener .. "'")
+        end
+        depth = depth - 1
+      end
+      pos = b + 1
+    end
+    if depth > 0 then
+      _curr_text, _curr_pos = code, first
+      error("#'" .. opener .. "' without '" .. closername .. "'")
     end
   end
 
   -- protect Lua blocks, C blocks and verbatim lines
   code = gsub(code, "(\n%s*)%$%[", "%1\1")
   code = gsub(code, "\n(%s*)%$%]", closer("\2"))
+  balanced("\1", "\2", "$[", "$]")
   code = gsub(code, "(%b\1\2)", keep(L, "[", "]"))
-  unbalanced("\1", "\2", "$[", "$]")
   code = gsub(code, "(\n%s*)%$%<", "%1\3")
   code = gsub(code, "\n(%s*)%$%>", closer("\4"))
+  balanced("\3", "\4", "$<", "$>")
   code = gsub(code, "(%b\3\4)", keep(C, "<", ">"))
-  unbalanced("\3", "\4", "$<", "$>")
   code = gsub(code, "\n(%s*)(%$[^%[%]][^\n]*)", function (ws, line)
     tinsert(V, line)
     return "\n" .. ws .. "\7" .. getn(V) .. "\8"
