@@ -186,6 +186,37 @@ T.cases {
       assert(not ok and T.has(msg, "#Invalid renaming syntax; it should be of the form: pattern@pattern"))
       _renaming = {}
     end },
+  -- what goes between the quotes of a C string literal reads back as the text
+  { "cstring_escapes_what_a_c_literal_does_not_take_as_is", function ()
+      local cases = {
+        { "plain_name", "plain_name" },
+        { 'a"b', 'a\\"b' },
+        { "c\\d", "c\\\\d" },
+        { "line\nbreak\ttab", "line\\nbreak\\ttab" },
+        { "\1\127", "\\001\\177" },
+        { "caf\195\169", "caf\\303\\251" },
+        { "??=x", "\\?\\?=x" },
+        { "what?", "what?" },
+        { "*/", "*/" },
+      }
+      for _, c in ipairs(cases) do
+        T.eq(cstring(c[1]), c[2], c[1])
+      end
+    end },
+  { "c_names_and_types_as_the_generated_code_writes_them", function ()
+      for _, n in ipairs { "x", "_x1", "ns::x", "a::b::c" } do
+        assert(iscname(n), n)
+      end
+      for _, n in ipairs { "", "1x", "a b", "a:b", "a::", "::", "x%f", "a.b", "a::1" } do
+        assert(not iscname(n), n)
+      end
+      for _, t in ipairs { "int", "char*", "std::vector<int>", "Foo<int, 3>", "lua_State*" } do
+        assert(isctype(t), t)
+      end
+      for _, t in ipairs { 'a"b', "a\\b", "a/b", "x\5" .. "1\6" } do
+        assert(not isctype(t), t)
+      end
+    end },
   { "isbasic_kinds_and_cast_types", function ()
       fresh()
       local k, c = isbasic("const char")
