@@ -77,6 +77,9 @@ end
 -- literals; it goes into a C string literal, where a NUL byte cannot stand (the
 -- runtime reads C strings).
 function luaname (s, cname)
+  if not strfind(s, "[%z\5]") then
+    return s
+  end
   s = restoreliterals(s)
   if strfind(s, "%z") then
     error("#the Lua name of '" .. cname .. "' holds a NUL byte, which a C string cannot carry")
@@ -90,7 +93,7 @@ end
 local cescapes = { ['"'] = '\\"', ["\\"] = "\\\\", ["\n"] = "\\n", ["\t"] = "\\t" }
 
 function cstring (s)
-  if not strfind(s, "[%c\"\\\128-\255]") and not strfind(s, "??", 1, true) then
+  if not strfind(s, "[%c\"\\?\128-\255]") then
     return s
   end
   s = string_gsub(s, "[%c\"\\\128-\255]", function (c)
@@ -255,9 +258,16 @@ local splitpatterns = setmetatable({}, { __index = function (t, sep)
   return p
 end })
 
+-- The bytes that %s matches.
+local blank = { [9] = true, [10] = true, [11] = true, [12] = true, [13] = true, [32] = true }
+
 function split (s, t)
   local l = { n = 0 }
-  local _, _, ns = strfind(s, "^%s*(.-)%s*$")
+  local ns = s
+  -- most texts come trimmed already
+  if blank[strbyte(s, 1)] or blank[strbyte(s, -1)] then
+    ns = gsub(s, "^%s*(.-)%s*$", "%1")
+  end
   local pattern = splitpatterns[t]
   local pos = 1
   while true do
@@ -391,29 +401,20 @@ end
 -- that names an entity (a registration, a message) would otherwise be a new long
 -- string for every entity, and Lua's hash of long strings reads only some of
 -- their characters, so such strings share hash chains and make large packages
--- cost more than their size.
-function outputjoined (...)
-  local count = select("#", ...)
-  local first, last
-  for i = 1, count do
-    local f = select(i, ...)
-    if strbyte(f, 1) then
-      first = first or f
-      last = f
-    end
-  end
-  if not first then
-    return
-  end
+-- cost more than their size. The first and the last piece must not be empty
+-- (a piece between them may be).
+function outputjoined (first, ...)
   local out = _OUTPUT
   if _cont and wordstart[strbyte(first, 1)] and not nospace[_cont] then
     out:write(" ")
   end
-  out:write(...)
-  if breakers[strbyte(last, -1)] then
+  out:write(first, ...)
+  local n = select("#", ...)
+  local c = strbyte(n > 0 and (select(n, ...)) or first, -1)
+  if breakers[c] then
     out:write("\n")
     _cont = nil
   else
-    _cont = strsub(last, -1)
+    _cont = strchar(c)
   end
 end

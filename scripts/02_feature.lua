@@ -13,15 +13,26 @@ function classFeature:requirecollection (t) return false end
 -- C name and Lua name from "name@luaname", the renaming rules or the name itself;
 -- the C name then gets the namespace prefix of the current container.
 function classFeature:buildnames ()
-  if self.name and self.name ~= "" then
-    local n = split(self.name, "@")
-    self.name = n[1]
-    if not n[2] then
-      n[2] = applyrenaming(n[1])
+  local name = self.name
+  if name and name ~= "" then
+    local cname, lname
+    -- most names carry neither a Lua name nor blanks to trim
+    if strfind(name, "[@%s]") then
+      local n = split(name, "@")
+      cname, lname = n[1], n[2]
+    else
+      cname = name
     end
-    self.lname = luaname(n[2] or (strfind(n[1], "[", 1, true) and gsub(n[1], "%[.-%]", "")) or n[1], n[1])
+    lname = lname or applyrenaming(cname)
+    self.name = cname
+    self.lname = luaname(lname or (strfind(cname, "[", 1, true) and gsub(cname, "%[.-%]", "")) or cname, cname)
   end
-  self.name = getonlynamespace() .. (self.name or "")
+  local prefix = getonlynamespace()
+  if prefix ~= "" then
+    self.name = prefix .. (self.name or "")
+  elseif not self.name then
+    self.name = ""
+  end
 end
 
 function classFeature:incontainer (which)

@@ -574,6 +574,17 @@ local rules = {
 }
 local nrules = getn(rules)
 
+-- A pattern that begins with a keyword (module, enum, typedef, ...) can match
+-- only a statement whose first word it is: the parser tries it on those alone.
+for _, rule in ipairs(rules) do
+  if rawtype(rule[1]) == "string" then
+    local _, _, word, after = strfind(rule[1], "^%^%%s%*%(?([%a_][%w_]*)%)?(%%[sf])")
+    if word then
+      rule.lead = word
+    end
+  end
+end
+
 -- Under private and protected access only the verbatim text, the labels, the
 -- macros and the type aliases count; every other statement is read and skipped.
 local hiddenrules = {
@@ -612,12 +623,13 @@ function classContainer:doparse (s, pos, base)
   if self.access and self.access ~= "public" then
     list, count = hiddenrules, getn(hiddenrules)
   end
+  local _, _, lead = strfind(s, "^%s*([%a_][%w_]*)", pos)
   for i = 1, count do
     local rule = list[i]
     local b, e, c1, c2, c3, c4, c5
     if rawtype(rule[1]) == "function" then
       b, e, c1, c2, c3, c4, c5 = rule[1](s, pos)
-    else
+    elseif not rule.lead or rule.lead == lead then
       b, e, c1, c2, c3, c4, c5 = strfind(s, rule[1], pos)
     end
     if b then

@@ -250,7 +250,10 @@ function _Declaration (t, param)
     unsupported("'" .. showcode(t.type) .. "' declares no name")
   end
   -- the empty name is that of a void parameter list
-  local name = t.kind == "func" and gsub(t.name, "^~", "") or t.name
+  local name = t.name
+  if t.kind == "func" and strsub(name, 1, 1) == "~" then
+    name = strsub(name, 2)
+  end
   if name ~= "" and not iscname(name) then
     unsupported("'" .. showcode(t.name) .. "' is not a C name")
   end
