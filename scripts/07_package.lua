@@ -252,12 +252,21 @@ end
 
 -- Builds the expanded package text: pieces of text, each entered as a segment.
 local function newtext ()
-  return { n = 0, line = 1 }
+  return { n = 0, line = 1, size = 0 }
 end
+
+-- Files that include others many times over multiply: the text stops at a size
+-- far beyond any real package (the generator needs some hundred bytes of memory
+-- for each byte of it).
+local maxtextsize = 2 ^ 30
 
 local function emit (out, piece, src, line)
   if piece == "" then
     return
+  end
+  out.size = out.size + strlen(piece)
+  if out.size > maxtextsize then
+    error("#the package text grows beyond 1 GiB (do files include each other many times?)")
   end
   addsegment(out.line, src, line)
   out.n = out.n + 1
@@ -359,9 +368,13 @@ local function bitwise (a, b, f)
 end
 
 local maxconditionnesting = 200
+local maxexpansions, expansions, condition = 10000, 0, nil
 
 -- Evaluates the expression of an #if line; unknown names are 0, as in C.
 local function evaluate (expr, macros, depth)
+  if depth == 0 then
+    expansions, condition = 0, expr
+  end
   local tokens, n = {}, 0
   local pos = 1
   while true do
@@ -455,6 +468,11 @@ local function evaluate (expr, macros, depth)
       if t == "true" then return 1 end
       local value = macros[t]
       if value and value ~= "" and depth < 20 then
+        -- macros that name other macros several times grow exponentially
+        expansions = expansions + 1
+        if expansions > maxexpansions then
+          error("#the condition '" .. restoreliterals(condition) .. "' expands too many macros")
+        end
         return evaluate(value, macros, depth + 1)
       end
       return 0

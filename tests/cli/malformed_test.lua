@@ -51,6 +51,7 @@ local cases = {
   { "#if " .. string.rep("(", 300) .. "1" .. string.rep(")", 300) .. "\n#endif\n",
     "pkg.pkg:1: error: the condition '" .. string.rep("(", 300) .. "1" .. string.rep(")", 300) ..
     "' nests too deeply\n" },
+  { "#define A A+A+A\n#if A > 1\n#endif\n", "pkg.pkg:2: error: the condition 'A > 1' expands too many macros\n" },
   -- a directive continued at the end of the text ends there
   { "int f ();\n#pragma x \\", "" },
 }

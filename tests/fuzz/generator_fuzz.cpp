@@ -675,9 +675,23 @@ Files split (const std::string& input, std::string& main)
 
 }  // namespace
 
+// Files that include each other many times over make a text that grows
+// exponentially with the input; the generator stops it only at 1 GiB, after
+// longer than a hang takes, so such inputs are left out.
+bool includebomb (const std::string& input)
+{
+  int directives = 0;
+  for (const char* word : { "$pfile", "$cfile", "$hfile", "$lfile", "$include" })
+    for (size_t p = input.find(word); p != std::string::npos; p = input.find(word, p + 1))
+      ++directives;
+  return directives > 32 && input.find("\n%%file ") != std::string::npos;
+}
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
   std::string input(reinterpret_cast<const char*>(data), size);
+  if (includebomb(input))
+    return 0;
   std::string main;
   Files files = split(input, main);
   // the structure dump has code of its own: run it for what generates cleanly
