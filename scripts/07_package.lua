@@ -55,11 +55,25 @@ function classPackage:preprocess ()
   self.code = gsub(self.code, "%#(%d+)%#", function (n) return V[tonumber(n)] end)
 end
 
-function classPackage:preamble ()
+-- The time in the date line: the driver's _sourcedate (from SOURCE_DATE_EPOCH) in
+-- UTC, which makes the output reproducible, or else the local time now.
+local function datestamp ()
+  if _sourcedate then
+    return date("!%c", _sourcedate)
+  end
+  return date()
+end
+
+-- The opening comment of the binding file and of the header.
+local function opening (name)
   output("/*\n")
-  output("** Lua binding: " .. self.name .. "\n")
-  output("** Generated automatically by " .. OMBIX_VERSION .. " on " .. date() .. ".\n")
+  output("** Lua binding: " .. name .. "\n")
+  output("** Generated automatically by " .. OMBIX_VERSION .. " on " .. datestamp() .. ".\n")
   output("*/\n\n")
+end
+
+function classPackage:preamble ()
+  opening(self.name)
 
   output("#ifndef __cplusplus\n")
   output("#include \"stdlib.h\"\n")
@@ -122,10 +136,7 @@ function classPackage:register ()
 end
 
 function classPackage:header ()
-  output("/*\n")
-  output("** Lua binding: " .. self.name .. "\n")
-  output("** Generated automatically by " .. OMBIX_VERSION .. " on " .. date() .. ".\n")
-  output("*/\n\n")
+  opening(self.name)
   output("/* Exported function */")
   output("OMBIX_API int ombix_" .. self.name .. "_open (lua_State* ombix_S);")
   output("\n")
@@ -170,11 +181,16 @@ end
 local includepattern = "\n%s*%$(.)file%s*\"(.-)\"%s*\n"
 local maxincludedepth = 64
 
+-- The files a run reads, in reading order: the driver refuses to write over them
+-- and lists them in the dependency file.
+_readfiles = {}
+
 local function includetext (kind, fn)
   local handle, msg = openfile(fn, "r")
   if not handle then
     error("#" .. msg .. ": " .. fn)
   end
+  tinsert(_readfiles, fn)
   local text = readwhole(handle, fn)
   closefile(handle)
   if kind == "c" or kind == "h" then
@@ -234,6 +250,7 @@ function Package (name, fn)
     if not st then
       error("#" .. msg)
     end
+    tinsert(_readfiles, fn)
     local _, _, e = strfind(fn, ".*%.(.*)$")
     ext = e or ""
   end
