@@ -2,6 +2,17 @@
 
 set(OMBIX_WARNINGS -Wall -Wextra)
 
+# Stand-in for the multi-version build until it lands: one flavour, Lua 5.1.
+set(OMBIX_LUA_FLAVOURS 5.1)
+function(ombix_flavour flavour prefix)
+  set(${prefix}_MODULE lua${flavour} PARENT_SCOPE)
+  set(${prefix}_SUFFIX 51 PARENT_SCOPE)
+  set(${prefix}_TAG ${flavour} PARENT_SCOPE)
+endfunction()
+function(ombix_runtime_target flavour out)
+  set(${out} ombixrt PARENT_SCOPE)
+endfunction()
+
 # ombix_generate(<output> <package> [NAME <pkg>] [HEADER <h>] [WORKING_DIRECTORY <dir>]
 #                [GENERATOR <target>] [DEPENDS ...])
 # Writes the binding file <output> for <package> with the generator.
