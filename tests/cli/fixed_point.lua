@@ -7,7 +7,7 @@ local function run (cmd)
   assert(os.execute(cmd) == 0, cmd)
 end
 run(string.format("'%s' --install '%s' --prefix '%s' >/dev/null", cmake, build, prefix))
-for _, f in ipairs { "/include/ombix.h", "/include/ombix_compat.h", "/lib/libombix.a" } do
+for _, f in ipairs { "/include/ombix.h", "/include/ombix_compat.h", "/lib/libombix5.1.a" } do
   assert(io.open(prefix .. f), "not installed: " .. f)
 end
 local out = prefix .. "/ombixbind.c"
