@@ -76,12 +76,13 @@ T.cases {
       T.eq(stray, "", "files written into the source tree")
     end },
   { "module_loads_with_require_on_every_flavour", function ()
-      for line in string.gfind(must("ls " .. q(bin)), "[^\n]+") do
-        if T.readall(bin .. "/" .. line .. "/geo.so") then table.insert(flavours, line) end
+      for flavour in pairs(interpreters) do
+        assert(T.readall(bin .. "/" .. flavour .. "/geo.so"), "no module built for " .. flavour)
+        table.insert(flavours, flavour)
       end
-      assert(table.getn(flavours) >= 1, "no module was built")
+      assert(table.getn(flavours) >= 1, "no interpreter to load a module with")
       for _, flavour in ipairs(flavours) do
-        local lua = assert(interpreters[flavour], "no interpreter for " .. flavour)
+        local lua = interpreters[flavour]
         local env = preload ~= "" and "LD_PRELOAD=" .. q(preload) .. " ASAN_OPTIONS=detect_leaks=0 " or ""
         local out = must("cd " .. q(bin .. "/" .. flavour) .. " && " .. env .. q(lua) .. " -e " ..
           q('local geo = require "geo"; assert(type(geo) == "table" and geo == _G.geo);' ..
