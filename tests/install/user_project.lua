@@ -59,6 +59,12 @@ end
 
 local flavours = {}
 
+-- How many targets have a binding: each generates it once after an edit.
+local function bindings ()
+  local _, n = string.gsub(must("ls " .. q(bin .. "/ombix")), "[^\n]+", "")
+  return n
+end
+
 T.cases {
   { "project_configures_with_find_package", function ()
       local out = must(q(cmake) .. " -S " .. q(src) .. " -B " .. q(bin) .. " -G " .. q(generator) ..
@@ -97,13 +103,13 @@ T.cases {
   { "edited_included_package_regenerates", function ()
       append("pkg/shapes.pkg", "#define GEO_VERSION\n")
       local log = buildproject()
-      assert(generations(log) == 1 + table.getn(flavours), log)
+      assert(generations(log) == bindings(), log)
       runapp("assert(geo.GEO_VERSION == 3)\n")
     end },
   { "edited_included_lua_file_regenerates", function ()
       append("pkg/extra.lua", "function geo.cube (s) return geo.area(s, s) * s end\n")
       local log = buildproject()
-      assert(generations(log) == 1 + table.getn(flavours), log)
+      assert(generations(log) == bindings(), log)
       runapp("assert(geo.cube(2) == 8)\n")
       assert(generations(buildproject()) == 0)
     end },
