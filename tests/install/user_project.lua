@@ -46,9 +46,9 @@ local function generations (log)
   return n
 end
 
-local function runapp (script)
+local function runapp (script, app)
   T.writeall(root .. "/check.lua", script)
-  must(q(bin .. "/geoapp") .. " " .. q(root .. "/check.lua"))
+  return must(q(bin .. "/" .. (app or "geoapp")) .. " " .. q(root .. "/check.lua"))
 end
 
 local function append (file, text)
@@ -80,6 +80,15 @@ T.cases {
       -- the binding is generated in the build tree only
       local stray = must("find " .. q(src) .. " -newer " .. q(root .. "/copied"))
       T.eq(stray, "", "files written into the source tree")
+    end },
+  { "options_language_and_release_reach_the_binding", function ()
+      -- a wrong argument: the checked binding refuses it, the release one converts it
+      local call = "local ok, v = pcall(geo.area, 'wide', 2)\nprint(ok, ok and v == 0 or v)\n"
+      T.eq(runapp(call), "false\terror in function 'area'.\n     argument #1 is 'string'; 'number' expected.\n\n")
+      T.eq(runapp(call, "geoapp_fast"), "true\ttrue\n")
+      local cxx = T.readall(bin .. "/CMakeFiles/geoapp_fast.dir/build.make") or
+                  must("cd " .. q(bin) .. " && ninja -t commands geoapp_fast")
+      assert(T.has(cxx, "geo_bind.cpp"), "the binding is not compiled as C++")
     end },
   { "module_loads_with_require_on_every_flavour", function ()
       for flavour in pairs(interpreters) do
