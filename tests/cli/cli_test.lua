@@ -51,11 +51,7 @@ for _, c in ipairs(cases) do
   end })
 end
 
-local function pkgdir (files)
-  local dir = T.scratch()
-  for name, text in pairs(files) do T.writeall(dir .. "/" .. name, text) end
-  return dir
-end
+local pkgdir = T.files
 
 local function exists (path) return T.readall(path) ~= nil end
 

@@ -2,11 +2,7 @@
 -- dependency file named by OMBIX_DEPFILE.
 local T = require "ombixtest"
 
-local function files (t)
-  local dir = T.scratch()
-  for name, text in pairs(t) do T.writeall(dir .. "/" .. name, text) end
-  return dir
-end
+local files = T.files
 
 local function sh (cmd)
   assert(os.execute(cmd) == 0, cmd)
@@ -16,18 +12,20 @@ local function test (flag, path)
   return os.execute("test " .. flag .. " " .. T.quote(path)) == 0
 end
 
-local function linkto (path)
-  local p = io.popen("readlink " .. T.quote(path))
-  local s = p:read("*l")
+-- The output of a command on one path.
+local function capture (cmd, path)
+  local p = io.popen(cmd .. " " .. T.quote(path))
+  local s = p:read("*a")
   p:close()
   return s
 end
 
+local function linkto (path)
+  return (string.gsub(capture("readlink", path), "\n$", ""))
+end
+
 local function listing (dir)
-  local p = io.popen("ls -a " .. T.quote(dir))
-  local s = p:read("*a")
-  p:close()
-  return s
+  return capture("ls -a", dir)
 end
 
 local package = "$int x;\nint f (int a);\n"

@@ -31,6 +31,13 @@ function T.scratch ()
   return dir
 end
 
+-- A scratch directory holding the files of a table { name = text }.
+function T.files (t)
+  local dir = T.scratch()
+  for name, text in pairs(t) do writeall(dir .. "/" .. name, text) end
+  return dir
+end
+
 local function quote (s)
   return "'" .. string.gsub(s, "'", "'\\''") .. "'"
 end
