@@ -74,6 +74,9 @@ lua_Number ombix_tonumber (lua_State* L, int narg, lua_Number def);
 const char* ombix_tostring (lua_State* L, int narg, const char* def);
 void* ombix_touserdata (lua_State* L, int narg, void* def);
 void* ombix_tousertype (lua_State* L, int narg, void* def);
+/* the object of a member array's table at lo, if it is an object of type
+   (or const type) and the table is one the runtime made for it; else NULL */
+void* ombix_toarrayobject (lua_State* L, int lo, const char* type);
 int ombix_tovalue (lua_State* L, int narg, int def);
 int ombix_toboolean (lua_State* L, int narg, int def);
 
@@ -141,6 +144,42 @@ void ombix_unbind (lua_State* L, int lo);
 int ombix_luaopen (lua_State* L, lua_CFunction open);
 
 #ifdef __cplusplus
+}
+
+extern "C++" {
+#include <type_traits>
+
+/*
+** The collector of a class in a C++ binding: deletes the object as a T. A class
+** that cannot be deleted here (an incomplete type, or one whose destructor is
+** not accessible) has none: Lua then never takes ownership of its objects.
+*/
+template <class T, bool = std::is_destructible<T>::value>
+struct ombix_deleter {
+  static lua_CFunction collector () { return 0; }
+};
+
+template <class T>
+struct ombix_deleter<T, true> {
+  static int collect (lua_State* L)
+  {
+    delete static_cast<T*>(ombix_tousertype(L, 1, 0));
+    return 0;
+  }
+  static lua_CFunction collector () { return collect; }
+};
+
+/* the trait may only be asked of a complete type */
+template <class T, class = void>
+struct ombix_completedeleter {
+  static lua_CFunction collector () { return 0; }
+};
+
+template <class T>
+struct ombix_completedeleter<T, decltype(void(sizeof(T)))> : ombix_deleter<T> {};
+
+template <class T>
+inline lua_CFunction ombix_collector () { return ombix_completedeleter<T>::collector(); }
 }
 #endif
 

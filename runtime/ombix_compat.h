@@ -124,6 +124,10 @@ OMBIX_COMPAT_INLINE int ombix_compat_newmetatable (lua_State* L, const char* nam
 
 #define ombix_compat_pushglobals(L)	lua_pushvalue(L, LUA_GLOBALSINDEX)
 #define ombix_compat_udatalen(L,i)	lua_objlen(L, i)
+/* the user value of a full userdata is its environment table: a new one gets
+   the running function's, so the runtime sets its own at creation */
+#define ombix_compat_getuservalue(L,i)	lua_getfenv(L, i)
+#define ombix_compat_setuservalue(L,i)	lua_setfenv(L, i)
 
 #else
 #error "ombix: unsupported Lua version"

@@ -32,19 +32,19 @@ function classClass:requirecollection (t)
   return r
 end
 
+-- In C++ every class has a collector, so that Lua can own any of its objects.
+-- The generator writes one where it knows that the destructor can be called;
+-- for any other class, ombix_collector picks one at compile time, or none where
+-- the class cannot be deleted (incomplete, or its destructor not accessible).
 function classClass:register ()
   push(self)
   local head = ' ombix_cclass(ombix_S,"' .. self.lname .. '","' .. self.type .. '","' .. self.btype .. '",'
-  local collector = _collect[self.type]
-  if collector then
-    output("#ifdef __cplusplus\n")
-    output(head .. collector .. ");")
-    output("#else\n")
-    output(head .. "NULL);")
-    output("#endif\n")
-  else
-    output(head .. "NULL);")
-  end
+  local collector = _collect[self.type] or "ombix_collector<" .. self.type .. ">()"
+  output("#ifdef __cplusplus\n")
+  output(head .. collector .. ");")
+  output("#else\n")
+  output(head .. "NULL);")
+  output("#endif\n")
   output(' ombix_beginmodule(ombix_S,"' .. self.lname .. '");')
   self:each("register")
   output(" ombix_endmodule(ombix_S);")

@@ -46,7 +46,11 @@ $renaming ^MODE_(.*)@%1
 enum { MODE_SLOW };
 ]]
       T.eq(B.registrations(text), B.lines {
+        '#ifdef __cplusplus',
+        ' ombix_cclass(ombix_S,"Foo","Foo","",ombix_collector<Foo>());',
+        '#else',
         ' ombix_cclass(ombix_S,"Foo","Foo","",NULL);',
+        '#endif',
         ' ombix_beginmodule(ombix_S,"Foo");',
         ' ombix_constant(ombix_S,"RED",Foo::RED);',
         ' ombix_endmodule(ombix_S);',

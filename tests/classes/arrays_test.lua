@@ -28,20 +28,14 @@ local function join (...)
   return C.lines(all)
 end
 
--- The object of a member array of C, taken from the proxy in the first argument,
--- which Lua code can replace by anything when it calls the accessor itself.
+-- The object of a member array of C, which the runtime takes from the array's
+-- table in the first argument: Lua code can call the accessor itself with
+-- anything, or with a table it made, or after the object was deleted.
 local function proxy (name)
-  local invalid = " ombix_error(ombix_S,\"invalid 'self' in accessing array '" .. name .. "'\",NULL);"
   return {
-    "  C* self;",
+    "  C* self = (C*)  ombix_toarrayobject(ombix_S,1,\"C\");",
     "#ifndef OMBIX_RELEASE",
-    " if (!lua_istable(ombix_S,1))" .. invalid,
-    "#endif",
-    ' lua_pushstring(ombix_S,".self");',
-    " lua_rawget(ombix_S,1);",
-    " self = (C*)  lua_touserdata(ombix_S,-1);",
-    "#ifndef OMBIX_RELEASE",
-    " if (!self)" .. invalid,
+    " if (!self) ombix_error(ombix_S,\"invalid 'self' in accessing array '" .. name .. "'\",NULL);",
     "#endif",
   }
 end
@@ -103,7 +97,7 @@ T.cases {
         { "class C { static int s[4]; };", "ombix_get_pkg_C_s", " ombix_pushnumber(ombix_S,(lua_Number)C::s[ombix_index]);" },
         { "class C { static int s[4]; };", "ombix_set_pkg_C_s", "  C::s[ombix_index] = ((int)  ombix_tonumber(ombix_S,3,0));" },
         { "class Outer { class Inner { int v[2]; }; };", "ombix_get_pkg_Outer_Inner_v",
-          " self = (Outer::Inner*)  lua_touserdata(ombix_S,-1);" },
+          ' Outer::Inner* self = (Outer::Inner*)  ombix_toarrayobject(ombix_S,1,"Outer::Inner");' },
         { "class Outer { class Inner { static int s[2]; }; };", "ombix_get_pkg_Outer_Inner_s",
           " ombix_pushnumber(ombix_S,(lua_Number)Outer::Inner::s[ombix_index]);" },
         { "char* names[5];", "ombix_set_pkg_names", "  names[ombix_index] = ((char*)  ombix_tostring(ombix_S,3,0));" },
@@ -119,7 +113,7 @@ T.cases {
         assert(T.has(C.func(text, c[2]), c[3] .. "\n"), c[1] .. ":\n" .. text)
       end
       local static = C.func(C.binding("class C { static int s[4]; };\n"), "ombix_get_pkg_C_s")
-      assert(not T.has(static, ".self"), "a static member array reads no proxy")
+      assert(not T.has(static, "self"), "a static member array reaches no object")
     end },
 
   { "constant_array_registers_without_setter", function ()

@@ -3,6 +3,14 @@ package.path = "./?.lua;" .. package.path
 local T = require "ombixtest"
 local C = require "classtext"
 
+-- The registration of a class: in C++ with its collector, the generated one
+-- when given, else the one ombix_collector picks at compile time.
+local function cclass (lname, type, base, collector)
+  local head = ' ombix_cclass(ombix_S,"' .. lname .. '","' .. type .. '","' .. base .. '",'
+  return '#ifdef __cplusplus\n' .. head .. (collector or "ombix_collector<" .. type .. ">()") .. ');\n' ..
+         '#else\n' .. head .. 'NULL);\n#endif'
+end
+
 T.cases {
   { "module_holding_class_registers_nested_blocks", function ()
       local text = C.binding("module geo { class Vec { Vec(); ~Vec(); double len() const; }; }\n")
@@ -33,30 +41,21 @@ T.cases {
 
   { "class_header_line_per_declaration_form", function ()
       local cases = {
-        { "class Vec@Vector { Vec(); };",
-          ' ombix_cclass(ombix_S,"Vector","Vec","",NULL);', "ombix_pkg_Vector_new00" },
-        { "class Base { }; class Derived : public Base { };",
-          ' ombix_cclass(ombix_S,"Derived","Derived","Base",NULL);' },
-        { "class A { }; class B { }; class D : public A, public B { };",
-          ' ombix_cclass(ombix_S,"D","D","B",NULL);' },
+        { "class Vec@Vector { Vec(); };", cclass("Vector", "Vec", ""), "ombix_pkg_Vector_new00" },
+        { "class Base { }; class Derived : public Base { };", cclass("Derived", "Derived", "Base") },
+        { "class A { }; class B { }; class D : public A, public B { };", cclass("D", "D", "B") },
         { "class Outer { class Inner { }; };",
-          ' ombix_cclass(ombix_S,"Outer","Outer","",NULL);\n ombix_beginmodule(ombix_S,"Outer");\n' ..
-          ' ombix_cclass(ombix_S,"Inner","Outer::Inner","",NULL);\n ombix_beginmodule(ombix_S,"Inner");\n' ..
+          cclass("Outer", "Outer", "") .. '\n ombix_beginmodule(ombix_S,"Outer");\n' ..
+          cclass("Inner", "Outer::Inner", "") .. '\n ombix_beginmodule(ombix_S,"Inner");\n' ..
           ' ombix_endmodule(ombix_S);\n ombix_endmodule(ombix_S);' },
-        { "typedef struct tag { int x; } Point;",
-          ' ombix_cclass(ombix_S,"Point","Point","",NULL);' },
-        { "union U { int i; double d; };",
-          ' ombix_cclass(ombix_S,"U","U","",NULL);' },
-        { "typedef union { int i; } W;",
-          ' ombix_cclass(ombix_S,"W","W","",NULL);' },
+        { "typedef struct tag { int x; } Point;", cclass("Point", "Point", "") },
+        { "union U { int i; double d; };", cclass("U", "U", "") },
+        { "typedef union { int i; } W;", cclass("W", "W", "") },
         { "class Fwd; class Fwd { int f(); };",
-          ' ombix_cclass(ombix_S,"Fwd","Fwd","",NULL);\n ombix_beginmodule(ombix_S,"Fwd");\n' ..
-          ' ombix_endmodule(ombix_S);\n ombix_cclass(ombix_S,"Fwd","Fwd","",NULL);' },
-        { "class Plain { }; Plain make();",
-          '#ifdef __cplusplus\n ombix_cclass(ombix_S,"Plain","Plain","",ombix_collect_Plain);\n#else\n' ..
-          ' ombix_cclass(ombix_S,"Plain","Plain","",NULL);\n#endif' },
-        { "class Elem { }; class Holder { Elem items[4]; };",
-          '#ifdef __cplusplus\n ombix_cclass(ombix_S,"Elem","Elem","",ombix_collect_Elem);' },
+          cclass("Fwd", "Fwd", "") .. '\n ombix_beginmodule(ombix_S,"Fwd");\n' ..
+          ' ombix_endmodule(ombix_S);\n' .. cclass("Fwd", "Fwd", "") },
+        { "class Plain { }; Plain make();", cclass("Plain", "Plain", "", "ombix_collect_Plain") },
+        { "class Elem { }; class Holder { Elem items[4]; };", cclass("Elem", "Elem", "", "ombix_collect_Elem") },
       }
       for _, c in ipairs(cases) do
         local text = C.binding(c[1] .. "\n")
