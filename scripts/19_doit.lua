@@ -85,12 +85,12 @@ end
 -- replace a file the run read, and no two may be one file. Devices and FIFOs are
 -- written in place and replace nothing, so they may repeat.
 local function checkoutputs (outputs)
-  local read = {}
+  local readids = {}
   for _, fn in ipairs(_readfiles) do
-    read[fileid(fn) or fn] = fn
+    readids[fileid(fn) or fn] = fn
   end
   if not flags.f then
-    read[fileid("/dev/stdin")] = "standard input"
+    readids[fileid("/dev/stdin") or "/dev/stdin"] = "standard input"
   end
   local written = {}
   for _, o in ipairs(outputs) do
@@ -100,7 +100,7 @@ local function checkoutputs (outputs)
     end
     if kind ~= "other" then
       local id = fileid(target) or target
-      local source = read[id]
+      local source = readids[id]
       if source == flags.f then
         fileerror(o.option .. " names the input package '" .. o.name .. "'; choose another output file")
       elseif source then
