@@ -138,5 +138,5 @@ function Array (s)
   if strfind(s, "%b[]%s*%[") then
     error("#unsupported array '" .. s .. "': only one dimension can be bound")
   end
-  return _Array(Declaration(s, "var"))
+  return declarevariable(s, _Array)
 end

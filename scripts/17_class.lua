@@ -74,14 +74,32 @@ function _Class (t)
     t.name = strsub(t.name, strlen(prefix) + 1)
   end
   append(t)
+  classContainer.curr.classes[t.name] = t
   return t
+end
+
+-- True when the body has an access label of its own (nested bodies aside).
+local function haslabel (b)
+  local own = gsub(strsub(b, 2, -2), "%b{}", "")
+  for _, word in ipairs({ "public", "protected", "private" }) do
+    if strfind(own, "%f[%w_]" .. word .. "%s*:%f[^:]") then
+      return true
+    end
+  end
+  return false
 end
 
 -- n is the name (with an optional @ Lua name), p the base (already reduced to
 -- its last identifier, or empty), b the body with its braces (empty for a
--- forward declaration).
-function Class (n, p, b)
+-- forward declaration), keyword class, struct or union. The members of a class
+-- are private until a label says otherwise; a package's class without any
+-- label lists what to bind, as a cleaned header does, and only a header bound
+-- whole keeps C++'s rule for it.
+function Class (n, p, b, keyword)
   local t = _Class(_Container{ name = n, base = p })
+  if keyword == "class" and (inwholeheader() or haslabel(b)) then
+    t.access = "private"
+  end
   t:parsebody(b)
   return t
 end

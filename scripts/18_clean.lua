@@ -35,10 +35,12 @@ local function longbracket (s, b)
   return close
 end
 
+-- Returns the cleaned code, or nil and the compiler's message.
 function clean (s)
   -- the line break keeps a final line comment from hiding the "end"
-  if not dostring("return function () " .. s .. "\n end") then
-    return nil
+  local ok, msg = loadstring("return function () " .. s .. "\n end")
+  if not ok then
+    return nil, msg
   end
   local out, code = {}, {}
   local function flushcode ()

@@ -1,11 +1,5 @@
 -- The driver: one run of the generator as the options ask.
 
--- An error about the files of the run, not about a statement: no code is shown.
-local function fileerror (msg)
-  _curr_code = nil
-  error("#" .. msg)
-end
-
 -- Output files. A regular file, or a name where nothing is yet, is written to a
 -- temporary file beside it and renamed into place on success, so a failed run leaves
 -- it as it was; a symbolic link is followed to the file it names, so the link stays
@@ -18,21 +12,21 @@ local pending = {}
 local function openoutput (name)
   local target, kind = filetarget(name)
   if not target then
-    fileerror(name .. ": " .. kind)
+    error("#" .. name .. ": " .. kind)
   end
   local entry = { name = name, target = target }
   local handle, msg
   if kind == "other" then
     entry.device, msg = openfile(target, "w")
     if not entry.device then
-      fileerror(name .. strsub(msg, strlen(target) + 1))
+      error("#" .. name .. strsub(msg, strlen(target) + 1))
     end
     handle = tmpfile()
   else
     entry.tmp = target .. ".ombix-tmp"
     handle, msg = openfile(entry.tmp, "w")
     if not handle then
-      fileerror(name .. strsub(msg, strlen(entry.tmp) + 1))
+      error("#" .. name .. strsub(msg, strlen(entry.tmp) + 1))
     end
   end
   pending[handle] = entry
@@ -63,7 +57,7 @@ local function closeoutput (handle)
     end
   end
   if not ok then
-    fileerror(entry.name .. ": " .. tostring(msg))
+    error("#" .. entry.name .. ": " .. tostring(msg))
   end
 end
 
@@ -96,18 +90,18 @@ local function checkoutputs (outputs)
   for _, o in ipairs(outputs) do
     local target, kind = filetarget(o.name)
     if not target then
-      fileerror(o.name .. ": " .. kind)
+      error("#" .. o.name .. ": " .. kind)
     end
     if kind ~= "other" then
       local id = fileid(target) or target
       local source = readids[id]
       if source == flags.f then
-        fileerror(o.option .. " names the input package '" .. o.name .. "'; choose another output file")
+        error("#" .. o.option .. " names the input package '" .. o.name .. "'; choose another output file")
       elseif source then
-        fileerror(o.option .. " names '" .. o.name .. "', which this run reads as '" .. source ..
+        error("#" .. o.option .. " names '" .. o.name .. "', which this run reads as '" .. source ..
                   "'; choose another output file")
       elseif written[id] then
-        fileerror(written[id] .. " and " .. o.option .. " name the same file '" .. o.name .. "'")
+        error("#" .. written[id] .. " and " .. o.option .. " name the same file '" .. o.name .. "'")
       end
       written[id] = o.option
     end
@@ -118,7 +112,7 @@ end
 local function depname (fn)
   local path = absolutepath(fn)
   if strfind(path, "\n", 1, true) then
-    fileerror("'" .. fn .. "' cannot be named in a dependency file (it holds a line break)")
+    error("#'" .. fn .. "' cannot be named in a dependency file (it holds a line break)")
   end
   path = gsub(path, "([ #])", "\\%1")
   return (gsub(path, "%$", "$$"))
@@ -159,7 +153,7 @@ local function settledate ()
   local epoch = setting("SOURCE_DATE_EPOCH")
   if epoch then
     if not strfind(epoch, "^%d+$") or tonumber(epoch) > latestepoch then
-      fileerror("SOURCE_DATE_EPOCH must be a number of seconds since 1970 (it is '" .. epoch .. "')")
+      error("#SOURCE_DATE_EPOCH must be a number of seconds since 1970 (it is '" .. epoch .. "')")
     end
     _sourcedate = tonumber(epoch)
   end
@@ -225,6 +219,8 @@ function doit ()
     p:register()
   end
 
+  -- what follows is about the output files, not a statement
+  _curr_pos = nil
   if out then
     closeoutput(out)
   end

@@ -17,7 +17,7 @@ local usage = "\n" ..
   "\n"
 
 local version = "ombix 5.0a (written by the ombix developers)\n"
-local nopackage = "\n** ombix: no package name nor input file provided.\n\n"
+local nopackage = "ombix: error: no package name nor input file provided\n"
 local unknown = function (o) return "ombix: unknown option '" .. o .. "'\n" .. usage end
 
 -- { name, args, expected stdout (or a predicate), expected stderr, status }
@@ -33,7 +33,7 @@ local cases = {
   { "option_value_taken_verbatim", { "-o", "-p" }, "", nopackage, 1 },
   { "dangling_option_value_dropped", { "-o" }, "", nopackage, 1 },
   { "missing_input_is_a_user_error", { "missing.pkg" }, "",
-    "\n** ombix: missing.pkg: No such file or directory.\n\n", 1 },
+    "ombix: error: missing.pkg: No such file or directory\n", 1 },
   { "long_help_prints_usage", { "--help", "missing.pkg" }, "", usage, 0 },
   { "long_version_prints_version", { "--version", "-q" }, "", version, 0 },
   { "other_long_options_are_unknown", { "--verbose", "x.pkg" }, "", unknown("--verbose"), 1 },
@@ -97,7 +97,7 @@ table.insert(list, { "package_name_that_is_no_c_identifier_asks_for_n", function
   for _, c in ipairs(cases) do
     local out, err, status = T.run(c[1], "", dir)
     assert(status == 1 and out == "", c[2])
-    T.eq(err, "\n** ombix: package name '" .. c[2] .. "' is not a C identifier; give one with -n.\n\n")
+    T.eq(err, "ombix: error: package name '" .. c[2] .. "' is not a C identifier; give one with -n\n")
   end
   local out, err, status = T.run({ "-n", "geo", "my-geo.pkg" }, nil, dir)
   assert(status == 0 and T.has(out, "ombix_geo_open"), err)
@@ -124,8 +124,8 @@ table.insert(list, { "malformed_source_date_epoch_is_refused_before_writing", fu
   for _, value in ipairs { "yesterday", "-1", "1e9", " 5", "999999999999999999999" } do
     local out, err, status = T.run({ "-o", "out.c", "x.pkg" }, nil, dir, { SOURCE_DATE_EPOCH = value })
     assert(status == 1 and out == "", value)
-    T.eq(err, "\n** ombix: SOURCE_DATE_EPOCH must be a number of seconds since 1970 (it is '" ..
-         value .. "').\n\n")
+    T.eq(err, "ombix: error: SOURCE_DATE_EPOCH must be a number of seconds since 1970 (it is '" ..
+         value .. "')\n")
     assert(not exists(dir .. "/out.c"), value)
   end
 end })
@@ -163,7 +163,7 @@ table.insert(list, { "unwritable_header_keeps_the_finished_binding_file", functi
   local dir = pkgdir { ["x.pkg"] = "$int x;\n" }
   local _, err, status = T.run({ "-o", "out.c", "-H", "nodir/out.h", "x.pkg" }, nil, dir)
   assert(status == 1)
-  T.eq(err, "\n** ombix: nodir/out.h: No such file or directory.\n\n")
+  T.eq(err, "ombix: error: nodir/out.h: No such file or directory\n")
   assert(T.has(T.readall(dir .. "/out.c"), "OMBIX_API int ombix_x_open (lua_State* ombix_S)\n{\n"))
 end })
 
@@ -171,7 +171,7 @@ table.insert(list, { "unwritable_output_is_a_user_error", function ()
   local dir = pkgdir { ["x.pkg"] = "" }
   local out, err, status = T.run({ "-o", "nodir/out.c", "x.pkg" }, nil, dir)
   assert(status == 1)
-  T.eq(err, "\n** ombix: nodir/out.c: No such file or directory.\n\n")
+  T.eq(err, "ombix: error: nodir/out.c: No such file or directory\n")
 end })
 
 T.cases(list)

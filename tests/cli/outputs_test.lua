@@ -92,7 +92,7 @@ T.cases {
       sh("mkdir " .. T.quote(dir .. "/adir"))
       local _, err, status = T.run({ "-o", "adir", "x.pkg" }, nil, dir)
       assert(status == 1)
-      T.eq(err, "\n** ombix: adir: Is a directory.\n\n")
+      T.eq(err, "ombix: error: adir: Is a directory\n")
       assert(test("-d", dir .. "/adir"))
     end },
   { "output_naming_a_file_the_run_reads_is_refused", function ()
@@ -123,7 +123,7 @@ T.cases {
         local stdin = c[1][1] == "-n" and pkg or nil
         local out, err, status = T.run(c[1], stdin, dir, c[2])
         assert(status == 1 and out == "", c[3])
-        T.eq(err, "\n** ombix: " .. c[3] .. ".\n\n")
+        T.eq(err, "ombix: error: " .. c[3] .. "\n")
         T.eq(T.readall(dir .. "/x.pkg"), pkg, "the package")
         T.eq(T.readall(dir .. "/inc.pkg"), "int g ();\n", "the included package")
         T.eq(T.readall(dir .. "/lib.h"), "int h (); // ombix_export\n", "the header")
@@ -133,13 +133,16 @@ T.cases {
       assert(not T.has(listing(dir), "ombix-tmp"), listing(dir))
     end },
   { "dependency_file_lists_every_file_read", function ()
-      local dir = files { ["x.pkg"] = "$pfile \"a.pkg\"\n$cfile \"lib.h\"\n$pfile \"a.pkg\"\n",
-                          ["a.pkg"] = "$lfile \"sub dir/code$1#.lua\"\n", ["lib.h"] = "" }
+      local dir = files { ["x.pkg"] = "$pfile \"a.pkg\"\n$cfile \"lib.h\"\n$pfile \"a.pkg\"\n$pfile \"inc/b.pkg\"\n",
+                          ["a.pkg"] = "$lfile \"sub dir/code$1#.lua\"\n", ["lib.h"] = "int h (); // ombix_export\n" }
       sh("mkdir " .. T.quote(dir .. "/sub dir") .. " && echo 'y = 1' > " .. T.quote(dir .. "/sub dir/code$1#.lua"))
+      -- an include found beside the file that names it is listed as the file read
+      sh("mkdir " .. T.quote(dir .. "/inc") .. " && echo '$pfile \"c.pkg\"' > " .. T.quote(dir .. "/inc/b.pkg") ..
+         " && echo 'int c ();' > " .. T.quote(dir .. "/inc/c.pkg"))
       local _, err, status = T.run({ "-o", "out.c", "-H", "out.h", "x.pkg" }, nil, dir,
                                    { OMBIX_DEPFILE = "deps/x.d" })
       assert(status == 1, "the dependency file's directory is missing")
-      T.eq(err, "\n** ombix: deps/x.d: No such file or directory.\n\n")
+      T.eq(err, "ombix: error: deps/x.d: No such file or directory\n")
       sh("mkdir " .. T.quote(dir .. "/deps"))
       _, err, status = T.run({ "-o", "out.c", "-H", "out.h", "x.pkg" }, nil, dir, { OMBIX_DEPFILE = "deps/x.d" })
       assert(status == 0 and err == "", err)
@@ -150,13 +153,15 @@ T.cases {
            "  " .. d .. "/x.pkg \\\n" ..
            "  " .. d .. "/a.pkg \\\n" ..
            "  " .. d .. "/sub\\ dir/code$$1\\#.lua \\\n" ..
-           "  " .. d .. "/lib.h\n")
+           "  " .. d .. "/lib.h \\\n" ..
+           "  " .. d .. "/inc/b.pkg \\\n" ..
+           "  " .. d .. "/inc/c.pkg\n")
     end },
   { "dependency_file_needs_an_output_file", function ()
       local dir = files { ["x.pkg"] = package }
       local out, err, status = T.run({ "x.pkg" }, nil, dir, { OMBIX_DEPFILE = "x.d" })
       assert(status == 1 and out == "")
-      T.eq(err, "\n** ombix: OMBIX_DEPFILE names a dependency file, but there is no output file (-o) for it.\n\n")
+      T.eq(err, "ombix: error: OMBIX_DEPFILE names a dependency file, but there is no output file (-o) for it\n")
       -- parse only writes nothing, the dependency file neither
       _, err, status = T.run({ "-p", "x.pkg" }, nil, dir, { OMBIX_DEPFILE = "x.d" })
       assert(status == 0 and err == "" and T.readall(dir .. "/x.d") == nil, err)
