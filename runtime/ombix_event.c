@@ -1,5 +1,7 @@
 /* ombix_event.c: metatable events of bound modules and objects. */
 
+#include <string.h>
+
 #include "ombix.h"
 
 
@@ -253,13 +255,51 @@ static int do_operator (lua_State* L, const char* op)
   return 0;
 }
 
+/* Lua 5.1 compares two values through __eq, __lt or __le only when both carry
+   the same event function, and there every type metatable has functions of its
+   own. Later Luas share one C function among them (5.4 even takes either
+   operand's event), so the comparison events keep the 5.1 answer themselves:
+   only objects of one type compare; others are unequal, and ordering them is
+   the error Lua 5.1 raises. */
+static int sametype (lua_State* L)
+{
+  int same = 0;
+  if (lua_type(L, 1) == LUA_TUSERDATA && lua_type(L, 2) == LUA_TUSERDATA &&
+      lua_getmetatable(L, 1)) {
+    if (lua_getmetatable(L, 2)) {
+      same = lua_rawequal(L, -1, -2);
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+  }
+  return same;
+}
+
+static int do_order (lua_State* L, const char* op)
+{
+  const char* t1 = luaL_typename(L, 1);
+  const char* t2 = luaL_typename(L, 2);
+  if (sametype(L))
+    return do_operator(L, op);
+  if (strcmp(t1, t2) == 0)
+    return luaL_error(L, "attempt to compare two %s values", t1);
+  return luaL_error(L, "attempt to compare %s with %s", t1, t2);
+}
+
 static int class_add_event (lua_State* L) { return do_operator(L, ".add"); }
 static int class_sub_event (lua_State* L) { return do_operator(L, ".sub"); }
 static int class_mul_event (lua_State* L) { return do_operator(L, ".mul"); }
 static int class_div_event (lua_State* L) { return do_operator(L, ".div"); }
-static int class_lt_event (lua_State* L) { return do_operator(L, ".lt"); }
-static int class_le_event (lua_State* L) { return do_operator(L, ".le"); }
-static int class_eq_event (lua_State* L) { return do_operator(L, ".eq"); }
+static int class_lt_event (lua_State* L) { return do_order(L, ".lt"); }
+static int class_le_event (lua_State* L) { return do_order(L, ".le"); }
+
+static int class_eq_event (lua_State* L)
+{
+  if (sametype(L))
+    return do_operator(L, ".eq");
+  lua_pushboolean(L, 0);
+  return 1;
+}
 
 static int class_gc_event (lua_State* L)
 {

@@ -230,7 +230,7 @@ static int isarray (lua_State* L, int lo, enum elementkind kind, const char* typ
   t = absindex(L, lo);
   for (i = 1; i <= dim; i++) {
     int ok;
-    lua_pushnumber(L, (lua_Number)i);
+    lua_pushinteger(L, i);
     lua_gettable(L, t);
     ok = iselement(L, kind, type, def);
     lua_pop(L, 1);

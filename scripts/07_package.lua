@@ -101,6 +101,10 @@ function classPackage:preamble ()
   for _, t in ipairs(types) do
     output(" ombix_usertype(ombix_S,\"", t, "\");")
   end
+  if not types[1] then
+    -- bindings compile without warnings: the state is used
+    output(" (void)ombix_S;")
+  end
   output("}")
   output("\n")
 end

@@ -6,7 +6,7 @@ local checked = CALC_CHECKED == 1
 
 -- The message of a call that must fail.
 local function failure (f, ...)
-  local ok, msg = pcall(f, unpack(arg, 1, arg.n))
+  local ok, msg = pcall(f, ...)
   assert(not ok, "call succeeded")
   return msg
 end
@@ -52,7 +52,7 @@ eq(select("#", divmod(17, 5, 0, 0)), 2, "results of divmod")
 eq(sum(3, { 1, 2, 3.5 }), 6.5)
 local v = { 1, 2, 3 }
 scale3(v, 2)
-eq(v[1] .. "," .. v[2] .. "," .. v[3], "2,4,6", "scale3 writes back")
+assert(v[1] == 2 and v[2] == 4 and v[3] == 6, "scale3 writes back")
 local seq = {}
 iota(3, seq, 10)
 eq(table.concat(seq, ","), "10,11,12", "iota fills a table from nothing")

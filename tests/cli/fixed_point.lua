@@ -1,5 +1,6 @@
 -- The installed ombix, run on its own package, writes the binding file that the
--- build used (apart from the date line), and the install holds header and library.
+-- build used (apart from the date line), and the install holds the headers and one
+-- runtime library per Lua flavour built (their file tags follow the build directory).
 local cmake, build = arg[1], arg[2]
 local prefix = os.tmpname()
 os.remove(prefix)
@@ -7,7 +8,11 @@ local function run (cmd)
   assert(os.execute(cmd) == 0, cmd)
 end
 run(string.format("'%s' --install '%s' --prefix '%s' >/dev/null", cmake, build, prefix))
-for _, f in ipairs { "/include/ombix.h", "/include/ombix_compat.h", "/lib/libombix.a" } do
+local installed = { "/include/ombix.h", "/include/ombix_compat.h" }
+for i = 3, table.getn(arg) do
+  table.insert(installed, "/lib/libombix" .. arg[i] .. ".a")
+end
+for _, f in ipairs(installed) do
   assert(io.open(prefix .. f), "not installed: " .. f)
 end
 local out = prefix .. "/ombixbind.c"

@@ -25,6 +25,7 @@ local regtypes = "\n" ..
   "/* function to register type */\n" ..
   "static void ombix_reg_types (lua_State* ombix_S)\n" ..
   "{\n" ..
+  " (void)ombix_S;\n" ..
   "}\n" ..
   "\n"
 

@@ -41,7 +41,7 @@ int probe_set(lua_State* L) {
   lua_pushliteral(L, "=");
   lua_pushvalue(L, 2);
   lua_concat(L, 3);
-  lua_setfield(L, LUA_GLOBALSINDEX, "log");
+  lua_setglobal(L, "log");
   return 0;
 }
 
@@ -58,7 +58,7 @@ int set_x(lua_State* L) {
 }
 
 int get_ro(lua_State* L) {
-  lua_pushnumber(L, 99);
+  lua_pushinteger(L, 99);
   return 1;
 }
 
@@ -71,7 +71,7 @@ Base* proxyself(lua_State* L) {
 }
 
 int get_arr(lua_State* L) {
-  lua_pushnumber(L, proxyself(L)->arr[static_cast<int>(lua_tonumber(L, 2)) - 1]);
+  lua_pushinteger(L, proxyself(L)->arr[static_cast<int>(lua_tonumber(L, 2)) - 1]);
   return 1;
 }
 
@@ -100,7 +100,7 @@ int geti(lua_State* L) {
 int seti(lua_State* L) {
   const char* type = luaL_typename(L, 2);
   lua_pushfstring(L, "seti %s %s=%s", type, lua_tostring(L, 2), lua_tostring(L, 3));
-  lua_setfield(L, LUA_GLOBALSINDEX, "log");
+  lua_setglobal(L, "log");
   return 0;
 }
 
@@ -129,14 +129,14 @@ int eq(lua_State* L) {
 
 // module array elements live in the global table "store"
 int get_elem(lua_State* L) {
-  lua_getfield(L, LUA_GLOBALSINDEX, "store");
+  lua_getglobal(L, "store");
   lua_pushvalue(L, 2);
   lua_gettable(L, -2);
   return 1;
 }
 
 int set_elem(lua_State* L) {
-  lua_getfield(L, LUA_GLOBALSINDEX, "store");
+  lua_getglobal(L, "store");
   lua_pushvalue(L, 2);
   lua_pushvalue(L, 3);
   lua_settable(L, -3);
@@ -203,15 +203,15 @@ TEST_F(Events, methods_constants_and_getters_are_found_along_the_chain) {
       {"b1.dname", "nil"},
       {"b1.K", "42"},
       {"d1.K", "42"},
-      {"b1.x", "1"},
-      {"d1.x", "3"},
+      {"b1.x == 1", "true"},
+      {"d1.x == 3", "true"},
       {"d1.ro", "99"},
       {"b1.probe", "2:Base,string"},
       {"d1.probe", "2:Derived,string"},
       {"b1.nothing", "nil"},
       {"d1.nothing", "nil"},
       {"cb:name()", "Base.name"},
-      {"cb.x", "5"},
+      {"cb.x == 5", "true"},
       {"cb + 1", "Base.add const Base number"},
   });
 }
@@ -260,17 +260,21 @@ TEST_F(Events, numeric_keys_go_to_the_index_functions_unchanged) {
       {"d1[3]", "geti number 3"},
       {"d1['3']", "geti string 3"},
       {"d1[1.5]", "geti number 1.5"},
-      {"d1.x", "3"},
+      {"d1.x == 3", "true"},
       // every string Lua reads as a number counts, however it starts
       {"d1[' 4']", "geti string  4"},
       {"d1['-2']", "geti string -2"},
       {"d1['.5']", "geti string .5"},
       {"d1['0x10']", "geti string 0x10"},
-      {"d1['inf']", "geti string inf"},
-      {"d1['nan']", "geti string nan"},
       {"tostring(d1['x3'])", "nil"},
       {"tostring(d1['nothing'])", "nil"},
   });
+  // "inf" and "nan" read as numbers where the Lua reads them so (5.1, LuaJIT)
+  for (const char* key : {"inf", "nan"}) {
+    std::string numeric = eval(std::string("tonumber('") + key + "') ~= nil");
+    std::string want = numeric == "true" ? std::string("geti string ") + key : "nil";
+    EXPECT_EQ(eval(std::string("d1['") + key + "']"), want) << key;
+  }
   ASSERT_EQ(run("d1['7'] = 'seven'"), "");
   EXPECT_EQ(eval("log"), "seti string 7=seven");
   ASSERT_EQ(run("d1[2] = 'two'"), "");
@@ -327,10 +331,14 @@ TEST_F(Events, operators_take_the_first_function_of_the_left_operands_chain) {
   for (const Case& c : errors) EXPECT_EQ(run(c.code), c.error) << c.code;
 }
 
+// As Lua 5.1 does, on every version: later Luas would call the events
 TEST_F(Events, objects_with_different_metatables_do_not_compare) {
-  expectAll({{"b2 == cb", "false"}, {"b2 == d1", "false"}});
+  expectAll({{"b2 == cb", "false"}, {"b2 == d1", "false"}, {"Base == Derived", "false"},
+             {"b2 ~= d1", "true"}});
   EXPECT_EQ(run("return b2 < cb"), "test:1: attempt to compare two userdata values");
   EXPECT_EQ(run("return b2 <= d1"), "test:1: attempt to compare two userdata values");
+  EXPECT_EQ(run("return b2 < 1"), "test:1: attempt to compare userdata with number");
+  EXPECT_EQ(run("return {} <= d1"), "test:1: attempt to compare table with userdata");
 }
 
 TEST_F(Events, class_tables_show_only_their_own_members) {
@@ -415,7 +423,10 @@ TEST_F(Events, ismodulemetatable_recognises_module_events_only) {
   }
 }
 
-TEST_F(LuaTest, event_installers_store_fresh_functions) {
+// Whether two type metatables hold the same function values differs between Lua
+// versions (5.2 and later share light C functions); what that decides for
+// comparisons is kept alike by the events (objects_with_different_metatables_...).
+TEST_F(LuaTest, event_installers_store_every_event) {
   const char* classkeys[] = {"__index", "__newindex", "__add", "__sub", "__mul",
                              "__div",   "__lt",       "__le",  "__eq",  "__gc"};
   lua_newtable(L);
@@ -434,7 +445,7 @@ TEST_F(LuaTest, event_installers_store_fresh_functions) {
     lua_getfield(L, 1, k);
     lua_getfield(L, 2, k);
     EXPECT_TRUE(lua_iscfunction(L, -2)) << k;
-    EXPECT_FALSE(lua_rawequal(L, -1, -2)) << k << " must be a fresh function value";
+    EXPECT_TRUE(lua_iscfunction(L, -1)) << k;
     lua_pop(L, 2);
   }
   lua_newtable(L);

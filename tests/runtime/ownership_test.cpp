@@ -74,7 +74,7 @@ TEST_F(LuaTest, opening_again_changes_nothing) {
   }
   push("ombix");
   const void* module = lua_topointer(L, -1);
-  lua_pushnumber(L, 7);
+  lua_pushinteger(L, 7);
   ombix_open(L);
   ombix_open(L);
   ASSERT_EQ(lua_gettop(L), 2);
@@ -96,7 +96,7 @@ TEST(Opening, false_marker_counts_as_open) {
   EXPECT_EQ(lua_gettop(L), 0);
   lua_getfield(L, LUA_REGISTRYINDEX, "ombix_super");
   EXPECT_TRUE(lua_isnil(L, -1));
-  lua_getfield(L, LUA_GLOBALSINDEX, "ombix");
+  lua_getglobal(L, "ombix");
   EXPECT_TRUE(lua_isnil(L, -1));
   lua_close(L);
 }
@@ -337,9 +337,9 @@ TEST_F(Ownership, unbind_forgets_the_object) {
   Thing* t = static_cast<Thing*>(ombix_clone(L, newthing(4), Counter::collect));
   bind("o", t, "Owned");
   ASSERT_EQ(run("o.tag = 'peer'"), "");
-  lua_pushnumber(L, 1);
+  lua_pushinteger(L, 1);
   push("o");
-  lua_pushnumber(L, 2);
+  lua_pushinteger(L, 2);
   ombix_unbind(L, -2);
   ASSERT_EQ(lua_gettop(L), 3);
   EXPECT_EQ(releaser(t), nullptr);
@@ -350,7 +350,7 @@ TEST_F(Ownership, unbind_forgets_the_object) {
   EXPECT_FALSE(lua_rawequal(L, 2, -1)) << "the address gets a new box";
   lua_settop(L, 0);
   for (int i = 1; i <= 3; i++) {
-    lua_pushnumber(L, i);
+    lua_pushinteger(L, i);
     ombix_unbind(L, 1);
     lua_settop(L, 0);
   }
