@@ -32,12 +32,12 @@ function classVariable:isstatic ()
   return self._static or strfind(self.mod, "^%s*static") ~= nil
 end
 
--- The kind and cast type of the value; a char array reads as a string.
+-- The kind of the value (nil for a user type); a char array reads as a string.
 function classVariable:valuekind ()
   if gsub(self.type, "const ", "") == "char" and self.dim ~= "" then
-    return "string", "const char*"
+    return _kinds.string
   end
-  return isbasic(self.type)
+  return kindof(self)
 end
 
 -- An accessor's C name: the prefix (which ends with the class name for a
@@ -117,7 +117,7 @@ function classVariable:supcode ()
   local member = class and not self._static
   local classtype = member and self:enclosingclass().type
   local value = self:getvalue()
-  local kind, ctype = self:valuekind()
+  local kind = self:valuekind()
   local def = self.def
   if def == "" then
     def = 0
@@ -147,7 +147,7 @@ function classVariable:supcode ()
     output(" if (!self) ombix_error(ombix_S,\"invalid 'self' in accessing variable '" .. self.name .. "'\",NULL);")
     output("#endif\n")
   end
-  self:outpush(value, kind, ctype)
+  self:outpush(value, kind)
   output(" return 1;")
   output("}")
   output("\n")

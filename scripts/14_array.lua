@@ -73,7 +73,7 @@ function classArray:supcode ()
   local class = self:inclass()
   local classtype = class and not self._static and self:enclosingclass().type
   local value = self:getvalue()
-  local kind, ctype = isbasic(self.type)
+  local kind = kindof(self)
   local def = self.def
   if def == "" then
     def = 0
@@ -86,7 +86,7 @@ function classArray:supcode ()
   else
     self:outhead({ "/* get function:", self.name, " */" }, self.cgetname, classtype)
   end
-  self:outpush(value, kind, ctype)
+  self:outpush(value, kind)
   output(" return 1;")
   output("}")
   output("\n")

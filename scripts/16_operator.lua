@@ -22,6 +22,24 @@ setmetatable(classOperator, classFunction)
 
 local strfind, gsub = strfind, gsub
 
+-- An index read passes the Lua index less one.
+function classOperator:callend ()
+  if self.kind == "[]" then
+    return "-1);"
+  end
+  return ");"
+end
+
+-- An index write assigns through the read operator, at the index less one, and
+-- returns nothing.
+function classOperator:outbody (w)
+  if self.kind == "&[]" then
+    output(" self->operator[](", self.args[1].name, "-1) = ", self.args[2].name, ";")
+    return 0
+  end
+  return classFunction.outbody(self, w)
+end
+
 function classOperator:print (ident, close)
   self:printfields(ident, "Operator", "kind", "mod", "type", "ptr", "name", "const", "cname", "lname")
   self:printargs(ident, close)
