@@ -21,6 +21,34 @@ typedef int lua_Object;
 typedef int LUA_VALUE;
 typedef int lua_Function;
 
+/*
+** Integral C types. A range is the width in bits of such a type, negative when
+** it is signed, as OMBIX_RANGE(type) computes it where the type is known; an
+** enumeration's range holds the values of the smallest bit field that holds its
+** constants (as C++ defines it), from OMBIX_ENUMRANGE(any constant negative,
+** the OMBIX_ENUMBITS of every constant or'ed together). Checks accept a number
+** that the type can hold once truncated toward zero; conversions give the nearest
+** bound to any other (0 for NaN), so release builds stay defined.
+*/
+#define OMBIX_RANGE(T)	((int)sizeof(T) * ((T)-1 < (T)1 ? -CHAR_BIT : CHAR_BIT))
+/* the range of a Lua index that an index operator gets less one: a signed type
+   without its least value */
+#define OMBIX_INDEXRANGE(T)	(OMBIX_RANGE(T) < 0 ? OMBIX_RANGE(T) - OMBIX_LESSONE : OMBIX_RANGE(T))
+#define OMBIX_LESSONE	128
+
+#define OMBIX_ENUMBITS(v)	((long long)(v) < 0 ? ~(long long)(v) : (long long)(v))
+#define OMBIX_ENUMRANGE(neg,bits)	((neg) ? -(OMBIX_BITLEN(bits) + 1) \
+                                         : OMBIX_BITLEN(bits) > 0 ? OMBIX_BITLEN(bits) : 1)
+
+/* the number of bits a non-negative constant takes, as a constant expression */
+#define OMBIX_BITLEN(k)	OMBIX_BITLEN64((unsigned long long)(k))
+#define OMBIX_BITLEN64(k)	(((k) >> 32) != 0 ? 32 + OMBIX_BITLEN32((k) >> 32) : OMBIX_BITLEN32(k))
+#define OMBIX_BITLEN32(k)	(((k) >> 16) != 0 ? 16 + OMBIX_BITLEN16((k) >> 16) : OMBIX_BITLEN16(k))
+#define OMBIX_BITLEN16(k)	(((k) >> 8) != 0 ? 8 + OMBIX_BITLEN8((k) >> 8) : OMBIX_BITLEN8(k))
+#define OMBIX_BITLEN8(k)	(((k) >> 4) != 0 ? 4 + OMBIX_BITLEN4((k) >> 4) : OMBIX_BITLEN4(k))
+#define OMBIX_BITLEN4(k)	(((k) >> 2) != 0 ? 2 + OMBIX_BITLEN2((k) >> 2) : OMBIX_BITLEN2(k))
+#define OMBIX_BITLEN2(k)	(((k) >> 1) != 0 ? 2 : (int)(k))
+
 /* filled by a failed argument check, read by ombix_error */
 typedef struct ombix_Error {
   int index;          /* stack index of the failed argument, as checked */
@@ -52,6 +80,9 @@ int ombix_isusertype (lua_State* L, int lo, const char* type, int def,
 int ombix_isobject (lua_State* L, int lo, const char* type, int def,
                     ombix_Error* err);
 
+int ombix_isinteger (lua_State* L, int lo, const char* type, int range, int def,
+                     ombix_Error* err);
+
 int ombix_isvaluearray (lua_State* L, int lo, int dim, int def, ombix_Error* err);
 int ombix_isbooleanarray (lua_State* L, int lo, int dim, int def, ombix_Error* err);
 int ombix_isnumberarray (lua_State* L, int lo, int dim, int def, ombix_Error* err);
@@ -63,6 +94,8 @@ int ombix_isusertypearray (lua_State* L, int lo, const char* type, int dim,
                            int def, ombix_Error* err);
 int ombix_isobjectarray (lua_State* L, int lo, const char* type, int dim,
                          int def, ombix_Error* err);
+int ombix_isintegerarray (lua_State* L, int lo, const char* type, int range, int dim,
+                          int def, ombix_Error* err);
 
 const char* ombix_typename (lua_State* L, int lo);
 void ombix_error (lua_State* L, const char* msg, ombix_Error* err);
@@ -76,6 +109,11 @@ void* ombix_touserdata (lua_State* L, int narg, void* def);
 void* ombix_tousertype (lua_State* L, int narg, void* def);
 int ombix_tovalue (lua_State* L, int narg, int def);
 int ombix_toboolean (lua_State* L, int narg, int def);
+long long ombix_tointeger (lua_State* L, int narg, int range, long long def);
+unsigned long long ombix_tounsigned (lua_State* L, int narg, int range,
+                                     unsigned long long def);
+/* the C index (from 0) of a Lua index (from 1), saturated into int */
+int ombix_toindex (lua_State* L, int narg);
 
 lua_Number ombix_tofieldnumber (lua_State* L, int lo, int index, lua_Number def);
 const char* ombix_tofieldstring (lua_State* L, int lo, int index, const char* def);
@@ -83,6 +121,9 @@ void* ombix_tofielduserdata (lua_State* L, int lo, int index, void* def);
 void* ombix_tofieldusertype (lua_State* L, int lo, int index, void* def);
 int ombix_tofieldvalue (lua_State* L, int lo, int index, int def);
 int ombix_tofieldboolean (lua_State* L, int lo, int index, int def);
+long long ombix_tofieldinteger (lua_State* L, int lo, int index, int range, long long def);
+unsigned long long ombix_tofieldunsigned (lua_State* L, int lo, int index, int range,
+                                          unsigned long long def);
 
 /*
 ** pushes: C values to Lua (one value each; the field pushes store into a table)
@@ -93,6 +134,8 @@ void ombix_pushnumber (lua_State* L, lua_Number value);
 void ombix_pushstring (lua_State* L, const char* value);
 void ombix_pushuserdata (lua_State* L, void* value);
 void ombix_pushusertype (lua_State* L, void* value, const char* type);
+void ombix_pushinteger (lua_State* L, long long value);
+void ombix_pushunsigned (lua_State* L, unsigned long long value);
 
 void ombix_pushfieldvalue (lua_State* L, int lo, int index, int value);
 void ombix_pushfieldboolean (lua_State* L, int lo, int index, int value);
@@ -101,6 +144,8 @@ void ombix_pushfieldstring (lua_State* L, int lo, int index, const char* value);
 void ombix_pushfielduserdata (lua_State* L, int lo, int index, void* value);
 void ombix_pushfieldusertype (lua_State* L, int lo, int index, void* value,
                               const char* type);
+void ombix_pushfieldinteger (lua_State* L, int lo, int index, long long value);
+void ombix_pushfieldunsigned (lua_State* L, int lo, int index, unsigned long long value);
 
 /*
 ** metatable events

@@ -1,12 +1,16 @@
 -- Basic type tables, type registries, renaming rules, messages and the output rule.
 
+-- Integral types are "integer" (signed) or "unsigned": with an unsigned
+-- modifier an "integer" type is "unsigned" too (see isbasic and kindof).
 _basic = {
   ["void"] = "",
-  ["char"] = "number",
-  ["int"] = "number",
-  ["short"] = "number",
-  ["long"] = "number",
-  ["unsigned"] = "number",
+  ["char"] = "integer",
+  ["int"] = "integer",
+  ["short"] = "integer",
+  ["long"] = "integer",
+  ["signed"] = "integer",
+  ["unsigned"] = "unsigned",
+  ["size_t"] = "unsigned",
   ["float"] = "number",
   ["double"] = "number",
   ["_cstring"] = "string",
@@ -19,14 +23,6 @@ _basic = {
   ["lua_Object"] = "value",
   ["LUA_VALUE"] = "value",
   ["lua_Function"] = "function",
-}
-
-_basic_ctype = {
-  number = "lua_Number",
-  string = "const char*",
-  userdata = "void*",
-  boolean = "bool",
-  value = "int",
 }
 
 _usertype = {}
@@ -104,14 +100,24 @@ function typevar (type)
   return type
 end
 
+-- The kind of a basic type and the C type its pushes cast to (_kinds, in the
+-- marshalling of declarations), or nil.
 function isbasic (type)
   local t = gsub(type, "const ", "")
   local m, t = applytypedef(t)
   local b = _basic[t]
   if b then
-    return b, _basic_ctype[b]
+    if b == "integer" and hasword(m, "unsigned") then
+      b = "unsigned"
+    end
+    return b, _kinds[b] and _kinds[b].ctype
   end
   return nil
+end
+
+-- Whether a text of blank-separated words holds the word w.
+function hasword (s, w)
+  return strfind(" " .. s .. " ", "%s" .. w .. "%s") ~= nil
 end
 
 -- Separator patterns are built once per separator.

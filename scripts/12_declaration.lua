@@ -254,9 +254,49 @@ local function kind (is, isarray, to, tofield, push, pushfield, ctype, extra)
   return k
 end
 
+-- The C type of a declaration's value as the binding writes it: modifiers and type.
+local function ctypename (d)
+  local t = gsub(d.type, "const ", "")
+  if d.mod ~= "" then
+    return d.mod .. " " .. t
+  end
+  return t
+end
+
+-- The name of the range of an enumeration type, which the binding defines
+-- (outenumranges).
+local function enumrangename (type)
+  return "ombix_enum_" .. gsub(type, "::", "_")
+end
+
+-- Integers go by their C type, which gives the range where it is compiled;
+-- an enumeration by the range of its constants.
+local function integerrange (d)
+  local t = ctypename(d)
+  if d.luaindex then
+    return t, "OMBIX_INDEXRANGE(" .. t .. ")"
+  end
+  return t, "OMBIX_RANGE(" .. t .. ")"
+end
+
+local function enumrange (d)
+  local t = gsub(d.type, "const ", "")
+  return t, enumrangename(t)
+end
+
 _kinds = {
   number = kind("ombix_isnumber", "ombix_isnumberarray", "ombix_tonumber", "ombix_tofieldnumber",
                 "ombix_pushnumber", "ombix_pushfieldnumber", "lua_Number", { numeric = true }),
+  -- integral types: integers from Lua 5.3 on, their values range-checked
+  integer = kind("ombix_isinteger", "ombix_isintegerarray", "ombix_tointeger", "ombix_tofieldinteger",
+                 "ombix_pushinteger", "ombix_pushfieldinteger", "long long",
+                 { numeric = true, range = integerrange }),
+  unsigned = kind("ombix_isinteger", "ombix_isintegerarray", "ombix_tounsigned", "ombix_tofieldunsigned",
+                  "ombix_pushunsigned", "ombix_pushfieldunsigned", "unsigned long long",
+                  { numeric = true, range = integerrange }),
+  enum = kind("ombix_isinteger", "ombix_isintegerarray", "ombix_tointeger", "ombix_tofieldinteger",
+              "ombix_pushinteger", "ombix_pushfieldinteger", "long long",
+              { numeric = true, range = enumrange }),
   string = kind("ombix_isstring", "ombix_isstringarray", "ombix_tostring", "ombix_tofieldstring",
                 "ombix_pushstring", "ombix_pushfieldstring", "const char*"),
   userdata = kind("ombix_isuserdata", "ombix_isuserdataarray", "ombix_touserdata",
@@ -278,7 +318,44 @@ _kinds = {
 -- user type.
 function kindof (d)
   local name = isbasic(d.type)
+  if name == "integer" then
+    if isenum(gsub(d.type, "const ", "")) then
+      name = "enum"
+    elseif hasword(d.mod, "unsigned") then
+      name = "unsigned"
+    end
+  end
   return name and _kinds[name]
+end
+
+-- The ranges of the package's enumerations, in the preamble (see OMBIX_ENUMRANGE):
+-- the bits their constants take, and whether one is negative.
+function outenumranges ()
+  local names = {}
+  for name, e in pairs(global_enums) do
+    if e.name ~= "" then
+      tinsert(names, name)
+    end
+  end
+  if not names[1] then
+    return
+  end
+  sort(names)
+  output("\n")
+  output("/* ranges of the enumerations: the values their conversions keep */")
+  for _, name in ipairs(names) do
+    local e = global_enums[name]
+    local prefix = strsub(name, 1, -strlen(e.name) - 1)
+    local bits, sign = {}, {}
+    for i = 1, e.n do
+      bits[i] = "OMBIX_ENUMBITS(" .. prefix .. e[i] .. ")"
+      sign[i] = "(long long)" .. prefix .. e[i]
+    end
+    local range = enumrangename(name)
+    output("enum { " .. range .. "_bits = " .. (bits[1] and table.concat(bits, "|") or "0") .. " };")
+    output("enum { " .. range .. " = OMBIX_ENUMRANGE(" ..
+           (sign[1] and "(" .. table.concat(sign, "|") .. ") < 0" or "0") .. "," .. range .. "_bits) };")
+  end
 end
 
 -- What a kind's checks take between the stack index and the absence flag, and its
@@ -393,9 +470,6 @@ function classDeclaration:builddeclaration (narg, cplusplus)
     add("*")
   end
   add(") ")
-  if isenum(self.type) then
-    add("(int) ")
-  end
   if kind then
     add(kind.to, "(ombix_S,", narg, "," .. rangearg(kind, self), default(self), "));")
   else
@@ -537,7 +611,7 @@ end
 
 -- The store of a set function: the Lua value at narg, converted and cast, into
 -- value (an object held by value is copied from the one its box points to).
-function classDeclaration:outstore (value, narg, def, kind, byvalue, enumcast)
+function classDeclaration:outstore (value, narg, def, kind, byvalue)
   output(" ", value, " = ")
   if byvalue then
     output("*")
@@ -550,9 +624,6 @@ function classDeclaration:outstore (value, narg, def, kind, byvalue, enumcast)
   if not kind then
     output("ombix_tousertype(ombix_S," .. narg .. ",", def, "));")
     return
-  end
-  if enumcast then
-    output("(int) ")
   end
   output(kind.to, "(ombix_S," .. narg .. "," .. rangearg(kind, self), def, "));")
 end

@@ -47,7 +47,7 @@ function classVariable:cfuncname (prefix)
   if scope then
     prefix = prefix .. "_" .. scope
   end
-  if strfind(" " .. self.mod .. " ", "%sunsigned%s") then
+  if hasword(self.mod, "unsigned") then
     prefix = prefix .. "_unsigned"
   end
   prefix = prefix .. "_" .. gsub(self.name, "^.*::", "")
@@ -182,7 +182,7 @@ function classVariable:supcode ()
     if byvalue then
       outobjectguard(2, self.type, "#vinvalid type in variable assignment.")
     end
-    self:outstore(value, 2, def, kind, byvalue, isenum(self.type))
+    self:outstore(value, 2, def, kind, byvalue)
   end
   output(" return 0;")
   output("}")

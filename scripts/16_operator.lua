@@ -84,12 +84,16 @@ function Operator (d, k, a, c)
     args[args.n] = value
   end
   local t = Declaration(d, "func")
-  if k == "[]" and (not args[1] or isbasic(args[1].type) ~= "number") then
+  if k == "[]" and not (args[1] and kindof(args[1]) and kindof(args[1]).numeric) then
     error("operator[] can only be defined for numeric index.")
   end
   t.args = args
   t.const = c
   t.kind = gsub(k, "%s", "")
+  if t.kind == "[]" or t.kind == "&[]" then
+    -- the operator gets the Lua index less one: that must not overflow
+    args[1].luaindex = true
+  end
   if not _TM[t.kind] then
     error("ombix: no support for operator" .. t.kind)
   end

@@ -257,6 +257,7 @@ TEST_F(LuaTest, converted_string_elements_stay_valid_for_the_call) {
     for (int i = 0; i < 3; i++) s[i] = ombix_tofieldstring(L, 1, i + 1, nullptr);
     ASSERT_EQ(lua_gettop(L), 1);
     lua_gc(L, LUA_GCCOLLECT, 0);
+    ASSERT_TRUE(lua_checkstack(L, 200));
     for (int i = 0; i < 200; i++) lua_pushfstring(L, "garbage %d", i);
     lua_settop(L, 1);
     lua_gc(L, LUA_GCCOLLECT, 0);

@@ -325,10 +325,14 @@ TEST_F(Events, operators_take_the_first_function_of_the_left_operands_chain) {
   const Case errors[] = {
       {"return 2 + b1", "test:1: Attempt to perform operation on an invalid operand"},
       {"return b1 - 1", "test:1: Attempt to perform operation on an invalid operand"},
-      {"return 'x' * b1", "test:1: Attempt to perform operation on an invalid operand"},
+      {"return {} * b1", "test:1: Attempt to perform operation on an invalid operand"},
       {"return b1 / d1", "test:1: Attempt to perform operation on an invalid operand"},
   };
   for (const Case& c : errors) EXPECT_EQ(run(c.code), c.error) << c.code;
+  // From Lua 5.4 on, the string library's own metamethod passes a string operand
+  // on to the object's event: the message then carries no position.
+  EXPECT_NE(run("return 'x' * b1").find("Attempt to perform operation on an invalid operand"),
+            std::string::npos);
 }
 
 // As Lua 5.1 does, on every version: later Luas would call the events
