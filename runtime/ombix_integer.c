@@ -148,21 +148,14 @@ int ombix_isintegerarray (lua_State* L, int lo, const char* type, int range, int
   for (n = 1; n <= dim; n++) {
     long long i = 0;
     lua_Number f = 0;
-    int ok;
+    enum numberkind kind;
     lua_pushinteger(L, n);
     lua_gettable(L, t);
-    if (lua_isnil(L, -1))
-      ok = def != 0;
-    else {
-      enum numberkind kind = readnumber(L, -1, &i, &f);
-      if (kind == NONUMBER) {
-        lua_pop(L, 1);
-        return reject(err, lo, 1, "number");
-      }
-      ok = fits(&r, kind, i, f);
-    }
+    kind = lua_isnil(L, -1) && def ? INTEGER : readnumber(L, -1, &i, &f);
     lua_pop(L, 1);
-    if (!ok)
+    if (kind == NONUMBER)
+      return reject(err, lo, 1, "number");
+    if (!fits(&r, kind, i, f))
       return reject(err, lo, 1, type);
   }
   return 1;

@@ -400,13 +400,18 @@ function classDeclaration:isheaparray ()
 end
 
 function classDeclaration:outchecktype (narg, var)
-  local flag = absent(self)
   if self.dim ~= "" then
     if var and self.type == "char" then
-      return "ombix_isstring(ombix_S," .. narg .. "," .. flag .. ",&ombix_err)"
+      return "ombix_isstring(ombix_S," .. narg .. "," .. absent(self) .. ",&ombix_err)"
     end
     return "ombix_istable(ombix_S," .. narg .. ",0,&ombix_err)"
   end
+  return self:outvaluecheck(narg)
+end
+
+-- The check of one value of the declared type (of one element, for an array).
+function classDeclaration:outvaluecheck (narg)
+  local flag = absent(self)
   local kind = kindof(self)
   if kind then
     return kind.is .. "(ombix_S," .. narg .. "," .. checkargs(kind, self) .. flag .. ",&ombix_err)"

@@ -102,17 +102,17 @@ function classArray:supcode ()
   else
     self:outhead({ "/* set function:", self.name, " */" }, self.csetname, classtype)
   end
+  -- the new value must be one of the element type (an object, for an element
+  -- held by value, which is copied out of it), and a number in its range
+  output("#ifndef OMBIX_RELEASE\n")
+  output(" {")
+  output(" ombix_Error ombix_err;")
+  output(" if (!" .. self:outvaluecheck(3) .. ")")
+  output(" ombix_error(ombix_S,\"#vinvalid type in array assignment.\",&ombix_err);")
+  output(" }")
+  output("#endif\n")
   local byvalue = not kind and self.ptr == ""
   if byvalue then
-    -- an element held by value is copied out of the new value, which must
-    -- therefore be an object of the element type
-    output("#ifndef OMBIX_RELEASE\n")
-    output(" {")
-    output(" ombix_Error ombix_err;")
-    output(" if (!ombix_isobject(ombix_S,3,\"" .. self.type .. "\",0,&ombix_err))")
-    output(" ombix_error(ombix_S,\"#vinvalid type in array assignment.\",&ombix_err);")
-    output(" }")
-    output("#endif\n")
     outobjectguard(3, self.type, "#vinvalid type in array assignment.")
   end
   self:outstore(value, 3, def, kind, byvalue)

@@ -36,8 +36,9 @@ local function longbracket (s, b)
 end
 
 function clean (s)
-  -- the line break keeps a final line comment from hiding the "end"
-  if not dostring("return function () " .. s .. "\n end") then
+  -- the line break keeps a final line comment from hiding the "end"; the code is
+  -- a chunk, which takes arguments (...), as the function that stands in for it
+  if not dostring("return function (...) " .. s .. "\n end") then
     return nil
   end
   local out, code = {}, {}

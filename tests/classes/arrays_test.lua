@@ -53,10 +53,18 @@ T.cases {
         { "/* get function: a */", "static int ombix_get_pkg_a(lua_State* ombix_S)", "{", " int ombix_index;" },
         checks(10),
         { " ombix_pushinteger(ombix_S,(long long)a[ombix_index]);", " return 1;", "}", "" }))
+      -- the new value is checked as a variable's is: a number an int holds
       T.eq(C.func(text, "ombix_set_pkg_a"), join(
         { "/* set function: a */", "static int ombix_set_pkg_a(lua_State* ombix_S)", "{", " int ombix_index;" },
         checks(10),
-        { "  a[ombix_index] = ((int)  ombix_tointeger(ombix_S,3,OMBIX_RANGE(int),0));", " return 0;", "}", "" }))
+        { "#ifndef OMBIX_RELEASE",
+          " {",
+          " ombix_Error ombix_err;",
+          ' if (!ombix_isinteger(ombix_S,3,"int",OMBIX_RANGE(int),0,&ombix_err))',
+          ' ombix_error(ombix_S,"#vinvalid type in array assignment.",&ombix_err);',
+          " }",
+          "#endif",
+          "  a[ombix_index] = ((int)  ombix_tointeger(ombix_S,3,OMBIX_RANGE(int),0));", " return 0;", "}", "" }))
       T.eq(C.registrations(text), ' ombix_array(ombix_S,"a",ombix_get_pkg_a,ombix_set_pkg_a);\n')
     end },
 
@@ -68,6 +76,9 @@ T.cases {
         proxy("w"), checks(3),
         { " ombix_pushnumber(ombix_S,(lua_Number)self->w[ombix_index]);", " return 1;", "}", "" }))
       assert(T.has(C.func(text, "ombix_set_pkg_C_w"),
+                   " if (!ombix_isnumber(ombix_S,3,0,&ombix_err))\n" ..
+                   ' ombix_error(ombix_S,"#vinvalid type in array assignment.",&ombix_err);\n' ..
+                   " }\n#endif\n" ..
                    "  self->w[ombix_index] = ((double)  ombix_tonumber(ombix_S,3,0));\n"))
     end },
 
