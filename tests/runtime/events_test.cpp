@@ -534,4 +534,30 @@ TEST_F(Events, failing_collector_keeps_its_entry) {
   ombix_unbind(L, 1);  // so closing the state does not run the failing collector
 }
 
+// An error raised inside a collector that the garbage collector runs: Lua 5.1, 5.2,
+// 5.3 and LuaJIT pass it to the code that set the collection off (5.2 and 5.3 in
+// "error in __gc metamethod (...)"); Lua 5.4 makes it a warning and goes on. On
+// every version the collector runs once, keeps its entry, and the state works on.
+TEST_F(Events, error_inside_a_collector_that_the_collector_runs) {
+  Collected::calls = 0;
+  Base owned{0, {0, 0, 0}};
+  ombix_clone(L, &owned, Collected::fail);
+  ombix_pushusertype(L, &owned, "Base");
+  lua_pop(L, 1);  // unreachable now: the next full collection finalizes the box
+  std::string error = run("collectgarbage('collect')");
+  EXPECT_EQ(Collected::calls, 1);
+  if (eval("_VERSION") == "Lua 5.4")
+    EXPECT_EQ(error, "");
+  else
+    EXPECT_NE(error.find("collector failed"), std::string::npos) << error;
+  ASSERT_EQ(run("collectgarbage('collect')"), "");
+  EXPECT_EQ(Collected::calls, 1) << "the box went with the collection that failed";
+  pushregistry("ombix_gc");
+  lua_pushlightuserdata(L, &owned);
+  lua_rawget(L, -2);
+  EXPECT_TRUE(lua_isfunction(L, -1)) << "the entry stays";
+  lua_settop(L, 0);
+  EXPECT_EQ(eval("b1:name()"), "Base.name");
+}
+
 }  // namespace
