@@ -22,23 +22,28 @@ typedef int LUA_VALUE;
 typedef int lua_Function;
 
 /*
-** Integral C types. A range is the width in bits of such a type, negative when
-** it is signed, as OMBIX_RANGE(type) computes it where the type is known; an
-** enumeration's range holds the values of the smallest bit field that holds its
-** constants (as C++ defines it), from OMBIX_ENUMRANGE(any constant negative,
-** the OMBIX_ENUMBITS of every constant or'ed together). Checks accept a number
-** that the type can hold once truncated toward zero; conversions give the nearest
-** bound to any other (0 for NaN), so release builds stay defined.
+** Integral C types. A range says which values such a type holds: its width in
+** bits less one, plus OMBIX_SIGNED for a signed type, plus OMBIX_LESSONE when
+** the type's least value is left out. OMBIX_RANGE(type) computes it where the
+** type is known; an enumeration's range holds the values of the smallest bit
+** field that holds its constants (as C++ defines it), from OMBIX_ENUMRANGE(any
+** constant negative, the OMBIX_ENUMBITS of every constant or'ed together).
+** Checks accept a number that the type can hold once truncated toward zero;
+** conversions give the nearest bound to any other (0 for NaN), so release
+** builds stay defined.
 */
-#define OMBIX_RANGE(T)	((int)sizeof(T) * ((T)-1 < (T)1 ? -CHAR_BIT : CHAR_BIT))
+#define OMBIX_SIGNED	64
+#define OMBIX_LESSONE	128
+#define OMBIX_WIDTH(bits,issigned)	(((bits) > 64 ? 64 : (bits) < 1 ? 1 : (bits)) - 1 + \
+                                         ((issigned) ? OMBIX_SIGNED : 0))
+#define OMBIX_RANGE(T)	OMBIX_WIDTH((int)sizeof(T) * CHAR_BIT, (T)-1 < (T)1)
 /* the range of a Lua index that an index operator gets less one: a signed type
    without its least value */
-#define OMBIX_INDEXRANGE(T)	(OMBIX_RANGE(T) < 0 ? OMBIX_RANGE(T) - OMBIX_LESSONE : OMBIX_RANGE(T))
-#define OMBIX_LESSONE	128
+#define OMBIX_INDEXRANGE(T)	(OMBIX_RANGE(T) + ((T)-1 < (T)1 ? OMBIX_LESSONE : 0))
 
 #define OMBIX_ENUMBITS(v)	((long long)(v) < 0 ? ~(long long)(v) : (long long)(v))
-#define OMBIX_ENUMRANGE(neg,bits)	((neg) ? -(OMBIX_BITLEN(bits) + 1) \
-                                         : OMBIX_BITLEN(bits) > 0 ? OMBIX_BITLEN(bits) : 1)
+#define OMBIX_ENUMRANGE(neg,bits)	((neg) ? OMBIX_WIDTH(OMBIX_BITLEN(bits) + 1, 1) \
+                                         : OMBIX_WIDTH(OMBIX_BITLEN(bits), 0))
 
 /* the number of bits a non-negative constant takes, as a constant expression */
 #define OMBIX_BITLEN(k)	OMBIX_BITLEN64((unsigned long long)(k))

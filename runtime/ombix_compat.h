@@ -75,6 +75,23 @@ OMBIX_COMPAT_INLINE int ombix_compat_newmetatable (lua_State* L, const char* nam
   return 1;
 }
 
+/* whether a string can be a numeral: it starts as a number does (digit, sign,
+   point, blank) or as inf and nan do (numbers to 5.1 and LuaJIT). Converting
+   costs: a string of letters is not tried twice. */
+OMBIX_COMPAT_INLINE int ombix_compat_numeral (const char* s)
+{
+  switch (*s) {
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9':
+    case '+': case '-': case '.':
+    case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
+    case 'i': case 'I': case 'n': case 'N':
+      return 1;
+    default:
+      return 0;
+  }
+}
+
 /* 5.0 reported a failed chunk through _ALERT, or on stderr without one */
 OMBIX_COMPAT_INLINE void ombix_compat_alert (lua_State* L)
 {
@@ -143,11 +160,19 @@ OMBIX_COMPAT_INLINE int ombix_compat_openlib (lua_State* L, lua_CFunction open,
 #define ombix_compat_pushglobals(L)	lua_pushvalue(L, LUA_GLOBALSINDEX)
 #define ombix_compat_udatalen(L,i)	lua_objlen(L, i)
 
-/* the number at idx; *isnum tells a number (or numeric string) from anything else */
+/* The number at idx; *isnum tells a number (or numeric string) from anything
+   else. Only a 0 needs a second look (a string not twice when it cannot be a
+   numeral). */
 OMBIX_COMPAT_INLINE lua_Number ombix_compat_tonumber (lua_State* L, int idx, int* isnum)
 {
   lua_Number n = lua_tonumber(L, idx);
-  *isnum = n != 0 || lua_isnumber(L, idx);
+  if (n != 0)
+    *isnum = 1;
+  else {
+    int t = lua_type(L, idx);
+    *isnum = t == LUA_TNUMBER ||
+             (t == LUA_TSTRING && ombix_compat_numeral(lua_tostring(L, idx)) && lua_isnumber(L, idx));
+  }
   return n;
 }
 
@@ -184,8 +209,10 @@ OMBIX_COMPAT_INLINE int ombix_compat_openlib (lua_State* L, lua_CFunction open,
 #define ombix_compat_pushglobals(L)	lua_pushglobaltable(L)
 #define ombix_compat_udatalen(L,i)	lua_rawlen(L, i)
 
-#define ombix_compat_tonumber(L,idx,isnum)	lua_tonumberx(L, idx, isnum)
+#endif
 
+#if LUA_VERSION_NUM == 502
+#define ombix_compat_tonumber(L,idx,isnum)	lua_tonumberx(L, idx, isnum)
 #endif
 
 
@@ -204,6 +231,17 @@ OMBIX_COMPAT_INLINE int ombix_compat_tointeger (lua_State* L, int idx, long long
   lua_Integer i = lua_tointegerx(L, idx, &isint);
   *v = (long long)i;
   return isint;
+}
+
+/* the float at idx, once ombix_compat_tointeger has refused it (a string that
+   cannot be a numeral is not converted again) */
+OMBIX_COMPAT_INLINE lua_Number ombix_compat_tonumber (lua_State* L, int idx, int* isnum)
+{
+  int t = lua_type(L, idx);
+  if (t == LUA_TNUMBER || (t == LUA_TSTRING && ombix_compat_numeral(lua_tostring(L, idx))))
+    return lua_tonumberx(L, idx, isnum);
+  *isnum = 0;
+  return 0;
 }
 
 #if LUA_MAXINTEGER >= LLONG_MAX

@@ -103,27 +103,13 @@ static int module_newindex_event (lua_State* L)
 ** class events
 */
 
-/* lua_isnumber, without converting the member names that cannot be numbers: a
-   string converts only when it starts as a number does (digit, sign, point,
-   blank) or as inf or nan do; every member access asks this */
+/* lua_isnumber, without converting the member names that cannot be numbers;
+   every member access asks this */
 static int isnumerickey (lua_State* L, int i)
 {
   int t = lua_type(L, i);
-  if (t == LUA_TNUMBER)
-    return 1;
-  if (t == LUA_TSTRING) {
-    switch (*lua_tostring(L, i)) {
-      case '0': case '1': case '2': case '3': case '4':
-      case '5': case '6': case '7': case '8': case '9':
-      case '+': case '-': case '.':
-      case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
-      case 'i': case 'I': case 'n': case 'N':
-        return lua_isnumber(L, i);
-      default:
-        return 0;
-    }
-  }
-  return 0;
+  return t == LUA_TNUMBER ||
+         (t == LUA_TSTRING && ombix_compat_numeral(lua_tostring(L, i)) && lua_isnumber(L, i));
 }
 
 /* The index event runs on every member access; its closure keeps what it looks

@@ -8,51 +8,44 @@
 #define absindex(L,lo)	((lo) < 0 && (lo) > LUA_REGISTRYINDEX ? lua_gettop(L) + (lo) + 1 : (lo))
 
 /*
-** A range is the width in bits of an integral C type, negative when the type
-** is signed (OMBIX_RANGE), and OMBIX_LESSONE more when a signed type's least
-** value is left out (OMBIX_INDEXRANGE). Its bounds: lo..hi as integers; as
-** floats, a value f fits when it truncates into lo..hi, that is flo - 1 < f <
-** fhi (flo and fhi, -2^(n-1) or 0 and 2^(n-1) or 2^n, are exact).
+** The bounds of a range (see OMBIX_RANGE), by its value: lo..hi as integers,
+** and shi, hi as far as a long long goes; as floats, a value f fits when it
+** truncates into lo..hi, that is fmin < f < fhi, or f == flo (fmin is flo - 1,
+** which rounds to flo for 64 bits); flo and fhi, -2^(n-1) or 0 and 2^(n-1) or
+** 2^n, are exact, and sfhi is fhi as far as a long long goes.
 */
 typedef struct Range {
-  long long lo;
+  long long lo, shi;
   unsigned long long hi;
-  lua_Number flo, fhi;
+  lua_Number fmin, flo, fhi, sfhi;
 } Range;
 
-static Range bounds (int range)
-{
-  Range r;
-  int bits = range < 0 ? -range : range;
-  int lessone = bits > OMBIX_LESSONE;
-  unsigned long long half;
-  if (lessone)
-    bits -= OMBIX_LESSONE;
-  if (bits > 64)
-    bits = 64;
-  else if (bits < 1)
-    bits = 1;
-  half = 1ULL << (bits - 1);
-  if (range < 0) {
-    r.lo = -(long long)(half - 1) - !lessone;
-    r.hi = half - 1;
-    r.flo = -(lua_Number)half + lessone;
-    r.fhi = (lua_Number)half;
-  }
-  else {
-    r.lo = 0;
-    r.hi = half - 1 + half;
-    r.flo = 0;
-    r.fhi = 2 * (lua_Number)half;
-  }
-  return r;
-}
+#define HALF(n)	(1ULL << ((n) - 1))
+#define UHI(n)	(HALF(n) - 1 + HALF(n))
+#define UNSIGNED(n)	{ 0, (long long)(UHI(n) & LLONG_MAX), UHI(n), -1, 0, 2 * (lua_Number)HALF(n), \
+                  (n) < 64 ? 2 * (lua_Number)HALF(n) : (lua_Number)HALF(n) }
+#define SIGNED(n)	{ -(long long)(HALF(n) - 1) - 1, (long long)(HALF(n) - 1), HALF(n) - 1, \
+                  -(lua_Number)HALF(n) - 1, -(lua_Number)HALF(n), (lua_Number)HALF(n), \
+                  (lua_Number)HALF(n) }
+#define SIGNEDLESSONE(n)	{ -(long long)(HALF(n) - 1), (long long)(HALF(n) - 1), HALF(n) - 1, \
+                          -(lua_Number)HALF(n), -(lua_Number)HALF(n) + 1, (lua_Number)HALF(n), \
+                          (lua_Number)HALF(n) }
+#define EIGHT(r,n)	r(n + 1), r(n + 2), r(n + 3), r(n + 4), r(n + 5), r(n + 6), r(n + 7), r(n + 8)
+#define SIXTYFOUR(r)	EIGHT(r, 0), EIGHT(r, 8), EIGHT(r, 16), EIGHT(r, 24), \
+                        EIGHT(r, 32), EIGHT(r, 40), EIGHT(r, 48), EIGHT(r, 56)
+
+/* checks and conversions run on every call: the bounds of every range are here */
+static const Range ranges[4 * 64] = {
+  SIXTYFOUR(UNSIGNED), SIXTYFOUR(SIGNED), SIXTYFOUR(UNSIGNED), SIXTYFOUR(SIGNEDLESSONE)
+};
+
+#define bounds(range)	(&ranges[(range) & (4 * 64 - 1)])
 
 /* what a Lua value is to an integral C type: an integer (from Lua 5.3 on, also a
    float or string with an exact integer value), another number, or no number */
 enum numberkind { NONUMBER, INTEGER, FLOAT };
 
-static enum numberkind readnumber (lua_State* L, int lo, long long* i, lua_Number* f)
+static inline enum numberkind readnumber (lua_State* L, int lo, long long* i, lua_Number* f)
 {
   int isnum;
   if (ombix_compat_tointeger(L, lo, i))
@@ -61,45 +54,53 @@ static enum numberkind readnumber (lua_State* L, int lo, long long* i, lua_Numbe
   return isnum ? FLOAT : NONUMBER;
 }
 
-static int fits (const Range* r, enum numberkind kind, long long i, lua_Number f)
+/* the same for a conversion, to which anything but a number is the float 0 */
+static inline enum numberkind readvalue (lua_State* L, int lo, long long* i, lua_Number* f)
 {
+  if (ombix_compat_tointeger(L, lo, i))
+    return INTEGER;
+  *f = lua_tonumber(L, lo);
+  return FLOAT;
+}
+
+static inline int fits (int range, enum numberkind kind, long long i, lua_Number f)
+{
+  const Range* r = bounds(range);
   if (kind == INTEGER)
     return i < 0 ? i >= r->lo : (unsigned long long)i <= r->hi;
   /* NaN fails every comparison */
-  return (f > r->flo - 1 || f == r->flo) && f < r->fhi;
+  return (f > r->fmin || f == r->flo) && f < r->fhi;
 }
 
 /*
 ** Out of range, a conversion gives the nearest bound (NaN gives 0): defined in
 ** every build, and what a checked build never lets through anyway.
 */
-static long long clampsigned (int range, enum numberkind kind, long long i, lua_Number f)
+static inline long long clampsigned (int range, enum numberkind kind, long long i,
+                                     lua_Number f)
 {
-  Range r = bounds(range);
-  /* an unsigned 64-bit range ends, here, at the largest long long */
-  long long hi = r.hi > (unsigned long long)LLONG_MAX ? LLONG_MAX : (long long)r.hi;
-  lua_Number fhi = r.fhi > -(lua_Number)LLONG_MIN ? -(lua_Number)LLONG_MIN : r.fhi;
+  const Range* r = bounds(range);
   if (kind == INTEGER)
-    return i < r.lo ? r.lo : i > hi ? hi : i;
-  if (kind == NONUMBER || f != f)
+    return i < r->lo ? r->lo : i > r->shi ? r->shi : i;
+  if (f != f)
     return 0;
-  if (f <= r.flo)
-    return r.lo;
-  if (f >= fhi)
-    return hi;
+  if (f <= r->flo)
+    return r->lo;
+  if (f >= r->sfhi)
+    return r->shi;
   return (long long)f;
 }
 
-static unsigned long long clampunsigned (int range, enum numberkind kind, long long i,
-                                         lua_Number f)
+static inline unsigned long long clampunsigned (int range, enum numberkind kind, long long i,
+                                                lua_Number f)
 {
-  Range r = bounds(range);
+  const Range* r = bounds(range);
   if (kind == INTEGER)
-    return i <= 0 ? 0 : (unsigned long long)i > r.hi ? r.hi : (unsigned long long)i;
-  if (kind == NONUMBER || f != f || f <= 0)
+    return i <= 0 ? 0 : (unsigned long long)i > r->hi ? r->hi : (unsigned long long)i;
+  if (f != f || f <= 0)
     return 0;
-  if (f >= r.fhi)
-    return r.hi;
+  if (f >= r->fhi)
+    return r->hi;
   return (unsigned long long)f;
 }
 
@@ -124,14 +125,12 @@ int ombix_isinteger (lua_State* L, int lo, const char* type, int range, int def,
   long long i = 0;
   lua_Number f = 0;
   enum numberkind kind;
-  Range r;
   if (isabsent(L, lo))
     return def ? 1 : reject(err, lo, 0, "number");
   kind = readnumber(L, lo, &i, &f);
   if (kind == NONUMBER)
     return reject(err, lo, 0, "number");
-  r = bounds(range);
-  return fits(&r, kind, i, f) ? 1 : reject(err, lo, 0, type);
+  return fits(range, kind, i, f) ? 1 : reject(err, lo, 0, type);
 }
 
 /* as ombix_isnumberarray: a nil element passes only when def is nonzero */
@@ -139,7 +138,6 @@ int ombix_isintegerarray (lua_State* L, int lo, const char* type, int range, int
                           int def, ombix_Error* err)
 {
   int t, n;
-  Range r = bounds(range);
   if (!ombix_istable(L, lo, def, err))
     return 0;
   if (isabsent(L, lo))
@@ -155,7 +153,7 @@ int ombix_isintegerarray (lua_State* L, int lo, const char* type, int range, int
     lua_pop(L, 1);
     if (kind == NONUMBER)
       return reject(err, lo, 1, "number");
-    if (!fits(&r, kind, i, f))
+    if (!fits(range, kind, i, f))
       return reject(err, lo, 1, type);
   }
   return 1;
@@ -173,7 +171,7 @@ long long ombix_tointeger (lua_State* L, int narg, int range, long long def)
   enum numberkind kind;
   if (isabsent(L, narg))
     return def;
-  kind = readnumber(L, narg, &i, &f);
+  kind = readvalue(L, narg, &i, &f);
   return clampsigned(range, kind, i, f);
 }
 
@@ -185,7 +183,7 @@ unsigned long long ombix_tounsigned (lua_State* L, int narg, int range,
   enum numberkind kind;
   if (isabsent(L, narg))
     return def;
-  kind = readnumber(L, narg, &i, &f);
+  kind = readvalue(L, narg, &i, &f);
   return clampunsigned(range, kind, i, f);
 }
 
@@ -210,7 +208,7 @@ long long ombix_tofieldinteger (lua_State* L, int lo, int index, int range, long
   long long i = 0;
   lua_Number f = 0;
   if (pushelement(L, lo, index)) {
-    enum numberkind kind = readnumber(L, -1, &i, &f);
+    enum numberkind kind = readvalue(L, -1, &i, &f);
     def = clampsigned(range, kind, i, f);
     lua_pop(L, 1);
   }
@@ -223,7 +221,7 @@ unsigned long long ombix_tofieldunsigned (lua_State* L, int lo, int index, int r
   long long i = 0;
   lua_Number f = 0;
   if (pushelement(L, lo, index)) {
-    enum numberkind kind = readnumber(L, -1, &i, &f);
+    enum numberkind kind = readvalue(L, -1, &i, &f);
     def = clampunsigned(range, kind, i, f);
     lua_pop(L, 1);
   }
@@ -237,20 +235,17 @@ int ombix_toindex (lua_State* L, int narg)
 {
   long long i = 0;
   lua_Number f = 0;
-  switch (isabsent(L, narg) ? NONUMBER : readnumber(L, narg, &i, &f)) {
-    case INTEGER:
-      return i > INT_MAX ? INT_MAX : i <= INT_MIN ? INT_MIN : (int)(i - 1);
-    case FLOAT:
-      if (f != f)
-        return -1;
-      if (f >= (lua_Number)INT_MAX + 1)
-        return INT_MAX;
-      if (f <= INT_MIN)
-        return INT_MIN;
-      return (int)f - 1;
-    default:
-      return -1;
-  }
+  if (isabsent(L, narg))
+    return -1;
+  if (readvalue(L, narg, &i, &f) == INTEGER)
+    return i > INT_MAX ? INT_MAX : i <= INT_MIN ? INT_MIN : (int)(i - 1);
+  if (f != f)
+    return -1;
+  if (f >= (lua_Number)INT_MAX + 1)
+    return INT_MAX;
+  if (f <= INT_MIN)
+    return INT_MIN;
+  return (int)f - 1;
 }
 
 

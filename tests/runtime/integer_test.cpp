@@ -29,16 +29,19 @@ class Integers : public LuaTest {
   }
 };
 
+// width in bits less one, plus OMBIX_SIGNED for a signed type
 TEST_F(Integers, ranges_follow_the_c_types_and_enumerations) {
-  EXPECT_EQ(OMBIX_RANGE(int), -32);
-  EXPECT_EQ(OMBIX_RANGE(unsigned int), 32);
-  EXPECT_EQ(OMBIX_RANGE(unsigned char), 8);
-  EXPECT_EQ(OMBIX_RANGE(signed char), -8);
-  EXPECT_EQ(OMBIX_RANGE(char), CHAR_MIN < 0 ? -8 : 8);
-  EXPECT_EQ(OMBIX_RANGE(size_t), static_cast<int>(sizeof(size_t)) * 8);
-  EXPECT_EQ(OMBIX_RANGE(long long), -64);
-  EXPECT_EQ(color_range, 3);
-  EXPECT_EQ(signed_range, -3);
+  EXPECT_EQ(OMBIX_RANGE(int), 31 + OMBIX_SIGNED);
+  EXPECT_EQ(OMBIX_RANGE(unsigned int), 31);
+  EXPECT_EQ(OMBIX_RANGE(unsigned char), 7);
+  EXPECT_EQ(OMBIX_RANGE(signed char), 7 + OMBIX_SIGNED);
+  EXPECT_EQ(OMBIX_RANGE(char), CHAR_MIN < 0 ? 7 + OMBIX_SIGNED : 7);
+  EXPECT_EQ(OMBIX_RANGE(size_t), static_cast<int>(sizeof(size_t)) * 8 - 1);
+  EXPECT_EQ(OMBIX_RANGE(long long), 63 + OMBIX_SIGNED);
+  EXPECT_EQ(OMBIX_INDEXRANGE(int), 31 + OMBIX_SIGNED + OMBIX_LESSONE);
+  EXPECT_EQ(OMBIX_INDEXRANGE(unsigned), 31);
+  EXPECT_EQ(color_range, 2) << "0..7";
+  EXPECT_EQ(signed_range, 2 + OMBIX_SIGNED) << "-4..3";
 }
 
 TEST_F(Integers, checks_accept_numbers_the_type_holds_once_truncated) {
