@@ -146,16 +146,8 @@ OMBIX_COMPAT_INLINE int ombix_compat_openlib (lua_State* L, lua_CFunction open,
   return 0;
 }
 
-/* the inner names are not expanded again: they call Lua's own openers */
+/* 5.1's base library carries the coroutine functions, as 5.0's did */
 #define luaopen_base(L)	ombix_compat_openlib(L, luaopen_base, "")
-#define luaopen_table(L)	ombix_compat_openlib(L, luaopen_table, LUA_TABLIBNAME)
-#define luaopen_string(L)	ombix_compat_openlib(L, luaopen_string, LUA_STRLIBNAME)
-#define luaopen_math(L)	ombix_compat_openlib(L, luaopen_math, LUA_MATHLIBNAME)
-#define luaopen_debug(L)	ombix_compat_openlib(L, luaopen_debug, LUA_DBLIBNAME)
-/* 5.0's io library carried the os functions as well */
-#define luaopen_io(L)	(ombix_compat_openlib(L, luaopen_io, LUA_IOLIBNAME), \
-                         ombix_compat_openlib(L, luaopen_os, LUA_OSLIBNAME))
-#define luaopen_loadlib(L)	ombix_compat_openlib(L, luaopen_package, LUA_LOADLIBNAME)
 
 #define ombix_compat_pushglobals(L)	lua_pushvalue(L, LUA_GLOBALSINDEX)
 #define ombix_compat_udatalen(L,i)	lua_objlen(L, i)
@@ -193,17 +185,9 @@ OMBIX_COMPAT_INLINE int ombix_compat_openlib (lua_State* L, lua_CFunction open,
   return 0;
 }
 
-/* 5.0's base library carried the coroutine functions, its io library the
-   os functions */
+/* 5.0's base library carried the coroutine functions */
 #define luaopen_base(L)	(ombix_compat_openlib(L, luaopen_base, "_G"), \
                          ombix_compat_openlib(L, luaopen_coroutine, LUA_COLIBNAME))
-#define luaopen_table(L)	ombix_compat_openlib(L, luaopen_table, LUA_TABLIBNAME)
-#define luaopen_string(L)	ombix_compat_openlib(L, luaopen_string, LUA_STRLIBNAME)
-#define luaopen_math(L)	ombix_compat_openlib(L, luaopen_math, LUA_MATHLIBNAME)
-#define luaopen_debug(L)	ombix_compat_openlib(L, luaopen_debug, LUA_DBLIBNAME)
-#define luaopen_io(L)	(ombix_compat_openlib(L, luaopen_io, LUA_IOLIBNAME), \
-                         ombix_compat_openlib(L, luaopen_os, LUA_OSLIBNAME))
-#define luaopen_loadlib(L)	ombix_compat_openlib(L, luaopen_package, LUA_LOADLIBNAME)
 
 /* the globals are a table in the registry, the same for every thread */
 #define ombix_compat_pushglobals(L)	lua_pushglobaltable(L)
@@ -214,6 +198,17 @@ OMBIX_COMPAT_INLINE int ombix_compat_openlib (lua_State* L, lua_CFunction open,
 #if LUA_VERSION_NUM == 502
 #define ombix_compat_tonumber(L,idx,isnum)	lua_tonumberx(L, idx, isnum)
 #endif
+
+/* the other openers, in the 5.0 call form; the inner names are not expanded
+   again: they call Lua's own openers */
+#define luaopen_table(L)	ombix_compat_openlib(L, luaopen_table, LUA_TABLIBNAME)
+#define luaopen_string(L)	ombix_compat_openlib(L, luaopen_string, LUA_STRLIBNAME)
+#define luaopen_math(L)	ombix_compat_openlib(L, luaopen_math, LUA_MATHLIBNAME)
+#define luaopen_debug(L)	ombix_compat_openlib(L, luaopen_debug, LUA_DBLIBNAME)
+/* 5.0's io library carried the os functions as well */
+#define luaopen_io(L)	(ombix_compat_openlib(L, luaopen_io, LUA_IOLIBNAME), \
+                         ombix_compat_openlib(L, luaopen_os, LUA_OSLIBNAME))
+#define luaopen_loadlib(L)	ombix_compat_openlib(L, luaopen_package, LUA_LOADLIBNAME)
 
 
 /*

@@ -164,31 +164,19 @@ int ombix_isintegerarray (lua_State* L, int lo, const char* type, int range, int
 ** conversions: def only when absent; anything but a number gives 0
 */
 
-long long ombix_tointeger (lua_State* L, int narg, int range, long long def)
+/* the argument at narg as a conversion reads it; 0 when it is absent */
+static int readargument (lua_State* L, int narg, enum numberkind* kind, long long* i,
+                         lua_Number* f)
 {
-  long long i = 0;
-  lua_Number f = 0;
-  enum numberkind kind;
   if (isabsent(L, narg))
-    return def;
-  kind = readvalue(L, narg, &i, &f);
-  return clampsigned(range, kind, i, f);
+    return 0;
+  *kind = readvalue(L, narg, i, f);
+  return 1;
 }
 
-unsigned long long ombix_tounsigned (lua_State* L, int narg, int range,
-                                     unsigned long long def)
-{
-  long long i = 0;
-  lua_Number f = 0;
-  enum numberkind kind;
-  if (isabsent(L, narg))
-    return def;
-  kind = readvalue(L, narg, &i, &f);
-  return clampunsigned(range, kind, i, f);
-}
-
-/* element index of the table at lo, pushed; 0 when it is nil (or the table absent) */
-static int pushelement (lua_State* L, int lo, int index)
+/* element index of the table at lo likewise; 0 when it is nil (or the table absent) */
+static int readelement (lua_State* L, int lo, int index, enum numberkind* kind, long long* i,
+                        lua_Number* f)
 {
   int t;
   if (isabsent(L, lo))
@@ -200,32 +188,43 @@ static int pushelement (lua_State* L, int lo, int index)
     lua_pop(L, 1);
     return 0;
   }
+  *kind = readvalue(L, -1, i, f);
+  lua_pop(L, 1);
   return 1;
+}
+
+long long ombix_tointeger (lua_State* L, int narg, int range, long long def)
+{
+  enum numberkind kind;
+  long long i = 0;
+  lua_Number f = 0;
+  return readargument(L, narg, &kind, &i, &f) ? clampsigned(range, kind, i, f) : def;
+}
+
+unsigned long long ombix_tounsigned (lua_State* L, int narg, int range,
+                                     unsigned long long def)
+{
+  enum numberkind kind;
+  long long i = 0;
+  lua_Number f = 0;
+  return readargument(L, narg, &kind, &i, &f) ? clampunsigned(range, kind, i, f) : def;
 }
 
 long long ombix_tofieldinteger (lua_State* L, int lo, int index, int range, long long def)
 {
+  enum numberkind kind;
   long long i = 0;
   lua_Number f = 0;
-  if (pushelement(L, lo, index)) {
-    enum numberkind kind = readvalue(L, -1, &i, &f);
-    def = clampsigned(range, kind, i, f);
-    lua_pop(L, 1);
-  }
-  return def;
+  return readelement(L, lo, index, &kind, &i, &f) ? clampsigned(range, kind, i, f) : def;
 }
 
 unsigned long long ombix_tofieldunsigned (lua_State* L, int lo, int index, int range,
                                           unsigned long long def)
 {
+  enum numberkind kind;
   long long i = 0;
   lua_Number f = 0;
-  if (pushelement(L, lo, index)) {
-    enum numberkind kind = readvalue(L, -1, &i, &f);
-    def = clampunsigned(range, kind, i, f);
-    lua_pop(L, 1);
-  }
-  return def;
+  return readelement(L, lo, index, &kind, &i, &f) ? clampunsigned(range, kind, i, f) : def;
 }
 
 /* The C index of the Lua index at narg, counted from 1: the number truncated
@@ -233,11 +232,12 @@ unsigned long long ombix_tofieldunsigned (lua_State* L, int lo, int index, int r
    way); what is no number gives -1, as 0 less one. */
 int ombix_toindex (lua_State* L, int narg)
 {
+  enum numberkind kind;
   long long i = 0;
   lua_Number f = 0;
-  if (isabsent(L, narg))
+  if (!readargument(L, narg, &kind, &i, &f))
     return -1;
-  if (readvalue(L, narg, &i, &f) == INTEGER)
+  if (kind == INTEGER)
     return i > INT_MAX ? INT_MAX : i <= INT_MIN ? INT_MIN : (int)(i - 1);
   if (f != f)
     return -1;
