@@ -18,6 +18,7 @@ local function package (n)
     local c = "C" .. i
     parts[i] = string.format([[
 class %s {
+public:
   %s (int a);
   ~%s ();
   int get (int k) const;

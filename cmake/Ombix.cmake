@@ -93,15 +93,16 @@ function(ombix_generate output package)
 endfunction()
 
 # ombix_lua_test(<name> PACKAGE <pkg> SCRIPT <lua> [LANG C|CXX] [RELEASE] [COROUTINE]
-#                [SOURCES ...] [INCLUDES ...] [LIBRARIES ...] [DEPENDS ...] [DEFINES ...])
+#                [SOURCES ...] [INCLUDES ...] [LIBRARIES ...] [LINK ...] [DEPENDS ...]
+#                [DEFINES ...] [ENVIRONMENT ...])
 # For every Lua flavour: generates the binding of <pkg> once, compiles it (as C or C++,
-# warnings as errors) with SOURCES and the Lua runner, links the flavour's runtime and
-# LIBRARIES (each built per flavour as <library>_<suffix>), and registers the test
-# <name>.<module> (label <module>, e.g. lua5.4) that runs <lua> against it. COROUTINE
-# opens the binding inside a coroutine.
+# warnings as errors) with SOURCES and the Lua runner, links the flavour's runtime,
+# LIBRARIES (each built per flavour as <library>_<suffix>) and LINK (as they are), and
+# registers the test <name>.<module> (label <module>, e.g. lua5.4) that runs <lua>
+# against it. COROUTINE opens the binding inside a coroutine.
 function(ombix_lua_test name)
   cmake_parse_arguments(T "RELEASE;COROUTINE" "PACKAGE;SCRIPT;LANG;PKGNAME"
-                        "SOURCES;INCLUDES;LIBRARIES;DEPENDS;DEFINES" ${ARGN})
+                        "SOURCES;INCLUDES;LIBRARIES;LINK;DEPENDS;DEFINES;ENVIRONMENT" ${ARGN})
   if(NOT T_LANG)
     set(T_LANG C)
   endif()
@@ -135,7 +136,7 @@ function(ombix_lua_test name)
     foreach(library ${T_LIBRARIES})
       target_link_libraries(${target} PRIVATE ${library}_${lua_SUFFIX})
     endforeach()
-    target_link_libraries(${target} PRIVATE ombix_runtime_${lua_SUFFIX})
+    target_link_libraries(${target} PRIVATE ombix_runtime_${lua_SUFFIX} ${T_LINK})
     if(T_COROUTINE)
       set(args --coroutine ${script})
     else()
@@ -145,6 +146,9 @@ function(ombix_lua_test name)
              COMMAND ${target} ${args}
              WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
     set_tests_properties(${name}.${lua_MODULE} PROPERTIES LABELS ${lua_MODULE})
+    if(T_ENVIRONMENT)
+      set_tests_properties(${name}.${lua_MODULE} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
+    endif()
   endforeach()
 endfunction()
 

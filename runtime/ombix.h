@@ -26,8 +26,8 @@ typedef int lua_Function;
 ** bits less one, plus OMBIX_SIGNED for a signed type, plus OMBIX_LESSONE when
 ** the type's least value is left out. OMBIX_RANGE(type) computes it where the
 ** type is known; an enumeration's range holds the values of the smallest bit
-** field that holds its constants (as C++ defines it), from OMBIX_ENUMRANGE(any
-** constant negative, the OMBIX_ENUMBITS of every constant or'ed together).
+** field that holds its constants (as C++ defines it), from OMBIX_ENUMRANGE(the
+** OMBIX_ENUMSIGN, and the OMBIX_ENUMBITS, of every constant or'ed together).
 ** Checks accept a number that the type can hold once truncated toward zero;
 ** conversions give the nearest bound to any other (0 for NaN), so release
 ** builds stay defined.
@@ -41,7 +41,11 @@ typedef int lua_Function;
    without its least value */
 #define OMBIX_INDEXRANGE(T)	(OMBIX_RANGE(T) + ((T)-1 < (T)1 ? OMBIX_LESSONE : 0))
 
-#define OMBIX_ENUMBITS(v)	((long long)(v) < 0 ? ~(long long)(v) : (long long)(v))
+/* -1 for a negative constant, else 0 (no comparison: a constant of an unsigned
+   enumeration would make it one that is always false); and its bits, the
+   complement of a negative one */
+#define OMBIX_ENUMSIGN(v)	((long long)(v) >> 63)
+#define OMBIX_ENUMBITS(v)	((long long)(v) ^ OMBIX_ENUMSIGN(v))
 #define OMBIX_ENUMRANGE(neg,bits)	((neg) ? OMBIX_WIDTH(OMBIX_BITLEN(bits) + 1, 1) \
                                          : OMBIX_WIDTH(OMBIX_BITLEN(bits), 0))
 
@@ -112,6 +116,9 @@ lua_Number ombix_tonumber (lua_State* L, int narg, lua_Number def);
 const char* ombix_tostring (lua_State* L, int narg, const char* def);
 void* ombix_touserdata (lua_State* L, int narg, void* def);
 void* ombix_tousertype (lua_State* L, int narg, void* def);
+/* the object of a member array's table at lo, if it is an object of type
+   (or const type) and the table is one the runtime made for it; else NULL */
+void* ombix_toarrayobject (lua_State* L, int lo, const char* type);
 int ombix_tovalue (lua_State* L, int narg, int def);
 int ombix_toboolean (lua_State* L, int narg, int def);
 long long ombix_tointeger (lua_State* L, int narg, int range, long long def);
@@ -184,6 +191,42 @@ void* ombix_clone (lua_State* L, void* value, lua_CFunction func);
 void ombix_unbind (lua_State* L, int lo);
 
 #ifdef __cplusplus
+}
+
+extern "C++" {
+#include <type_traits>
+
+/*
+** The collector of a class in a C++ binding: deletes the object as a T. A class
+** that cannot be deleted here (an incomplete type, or one whose destructor is
+** not accessible) has none: Lua then never takes ownership of its objects.
+*/
+template <class T, bool = std::is_destructible<T>::value>
+struct ombix_deleter {
+  static lua_CFunction collector () { return 0; }
+};
+
+template <class T>
+struct ombix_deleter<T, true> {
+  static int collect (lua_State* L)
+  {
+    delete static_cast<T*>(ombix_tousertype(L, 1, 0));
+    return 0;
+  }
+  static lua_CFunction collector () { return collect; }
+};
+
+/* the trait may only be asked of a complete type */
+template <class T, class = void>
+struct ombix_completedeleter {
+  static lua_CFunction collector () { return 0; }
+};
+
+template <class T>
+struct ombix_completedeleter<T, decltype(void(sizeof(T)))> : ombix_deleter<T> {};
+
+template <class T>
+inline lua_CFunction ombix_collector () { return ombix_completedeleter<T>::collector(); }
 }
 #endif
 

@@ -151,6 +151,10 @@ OMBIX_COMPAT_INLINE int ombix_compat_openlib (lua_State* L, lua_CFunction open,
 
 #define ombix_compat_pushglobals(L)	lua_pushvalue(L, LUA_GLOBALSINDEX)
 #define ombix_compat_udatalen(L,i)	lua_objlen(L, i)
+/* the user value of a full userdata is its environment table: a new one gets
+   the running function's, so the runtime sets its own at creation */
+#define ombix_compat_getuservalue(L,i)	lua_getfenv(L, i)
+#define ombix_compat_setuservalue(L,i)	lua_setfenv(L, i)
 
 /* The number at idx; *isnum tells a number (or numeric string) from anything
    else. Only a 0 needs a second look (a string not twice when it cannot be a
@@ -192,6 +196,10 @@ OMBIX_COMPAT_INLINE int ombix_compat_openlib (lua_State* L, lua_CFunction open,
 /* the globals are a table in the registry, the same for every thread */
 #define ombix_compat_pushglobals(L)	lua_pushglobaltable(L)
 #define ombix_compat_udatalen(L,i)	lua_rawlen(L, i)
+/* a userdata's user value: nil in a new one (the runtime sets its own at
+   creation); 5.2 takes only tables (and nil), which is all the runtime stores */
+#define ombix_compat_getuservalue(L,i)	((void)lua_getuservalue(L, i))
+#define ombix_compat_setuservalue(L,i)	lua_setuservalue(L, i)
 
 #endif
 

@@ -1,30 +1,36 @@
 /* ombix_event.c: metatable events of bound modules and objects. */
 
-#include <string.h>
-
-#include "ombix.h"
+#include "ombix_private.h"
 
 
 static int class_newindex_event (lua_State* L);
 
-/* store key/value (stack indices) in the peer table of the object at obj */
+/* Pushes the peer table of the object at obj (a positive index), making it
+   first when the object has none. A box's peer table is its user value, so it
+   goes with the box: nothing outside refers to it, and the tables it holds may
+   refer back to the box without keeping it alive. */
+static void pushpeer (lua_State* L, int obj)
+{
+  ombix_compat_getuservalue(L, obj);
+  ombix_pushregistry(L, OMBIX_NOPEER);
+  if (lua_istable(L, -2) && !lua_rawequal(L, -1, -2)) {
+    lua_pop(L, 1);
+    return;
+  }
+  lua_pop(L, 2);
+  lua_newtable(L);
+  lua_pushvalue(L, -1);
+  ombix_compat_setuservalue(L, obj);
+}
+
+/* store key/value (positive stack indices) in the peer table of the object at obj */
 static void storeatpeer (lua_State* L, int obj, int key, int value)
 {
-  lua_pushliteral(L, "ombix_peer");
-  lua_rawget(L, LUA_REGISTRYINDEX);
-  lua_pushvalue(L, obj);
-  lua_rawget(L, -2);
-  if (!lua_istable(L, -1)) {
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_pushvalue(L, obj);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, -4);
-  }
+  pushpeer(L, obj);
   lua_pushvalue(L, key);
   lua_pushvalue(L, value);
   lua_rawset(L, -3);
-  lua_pop(L, 2);
+  lua_pop(L, 1);
 }
 
 
@@ -55,11 +61,11 @@ static int module_index_event (lua_State* L)
   return 1;
 }
 
-/* The setter of key 2 in the ".set" table of the table at t, called with the
-   receiver (1) and the value (3); 1 when there was one. */
-static int callsetter (lua_State* L, int t)
+/* The setter of key 2 in the ".set" table (its name at setkey) of the table at
+   t, called with the receiver (1) and the value (3); 1 when there was one. */
+static int callsetter (lua_State* L, int t, int setkey)
 {
-  lua_pushliteral(L, ".set");
+  lua_pushvalue(L, setkey);
   lua_rawget(L, t);
   if (lua_istable(L, -1)) {
     lua_pushvalue(L, 2);
@@ -79,7 +85,8 @@ static int module_newindex_event (lua_State* L)
   if (!lua_istable(L, 1))
     return 0;
   lua_settop(L, 3);
-  if (callsetter(L, 1))
+  lua_pushliteral(L, ".set");
+  if (callsetter(L, 1, 4))
     return 0;
   lua_settop(L, 3);
   if (lua_getmetatable(L, 1) && lua_getmetatable(L, -1)) {
@@ -112,15 +119,68 @@ static int isnumerickey (lua_State* L, int i)
          (t == LUA_TSTRING && ombix_compat_numeral(lua_tostring(L, i)) && lua_isnumber(L, i));
 }
 
-/* The index event runs on every member access; its closure keeps what it looks
-   up each time: the peer table and the two key strings. */
-#define PEERS	lua_upvalueindex(1)
-#define GET	lua_upvalueindex(2)
-#define GETI	lua_upvalueindex(3)
+/* The next metatable up the chain of the value at the top, replacing it; 0 at
+   the end. depth counts the metatables visited: a chain that never ends (Lua
+   code made a cycle of class metatables) raises an error. */
+static int nextinchain (lua_State* L, int* depth)
+{
+  if (!lua_getmetatable(L, -1))
+    return 0;
+  if (++*depth > OMBIX_MAXCHAIN)
+    luaL_error(L, OMBIX_CHAINERROR);
+  lua_replace(L, -2);
+  return 1;
+}
+
+/* The index event runs on every member access; its closure keeps the key
+   strings it looks up each time, and the user value of boxes without fields. */
+#define GET	lua_upvalueindex(1)
+#define GETI	lua_upvalueindex(2)
+#define SELF	lua_upvalueindex(3)
+#define NOPEER	lua_upvalueindex(4)
+
+/*
+** The member array's table of the object at 1 for the member name at 2, with
+** the array table at the top as its metatable. It refers to the object's box,
+** so the object lives as long as the table. The runtime's record of the
+** object's member-array tables, in its peer table under the proxy key, maps
+** the name to the table (one table per object and member, made once) and the
+** table to true (by which the accessors know the tables the runtime made). The
+** peer table also holds it under the name, where later reads find it first.
+*/
+static int pushproxy (lua_State* L)
+{
+  int array = lua_gettop(L);
+  int peer = array + 1, made = array + 2;
+  pushpeer(L, 1);
+  ombix_pushregistry(L, OMBIX_PROXYKEY);
+  ombix_subtable(L, peer);
+  lua_pushvalue(L, 2);
+  lua_rawget(L, made);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, SELF);
+    lua_pushvalue(L, 1);
+    lua_rawset(L, -3);
+    lua_pushvalue(L, array);
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, made);
+    lua_pushvalue(L, -1);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, made);
+  }
+  lua_pushvalue(L, 2);
+  lua_pushvalue(L, -2);
+  lua_rawset(L, peer);
+  return 1;
+}
 
 static int class_index_event (lua_State* L)
 {
-  int numeric;
+  int numeric, depth = 0;
   if (lua_type(L, 1) != LUA_TUSERDATA) {
     if (lua_istable(L, 1))
       return module_index_event(L);
@@ -128,19 +188,17 @@ static int class_index_event (lua_State* L)
     return 1;
   }
   lua_settop(L, 2);
-  lua_pushvalue(L, 1);
-  lua_rawget(L, PEERS);
-  if (lua_istable(L, -1)) {
+  ombix_compat_getuservalue(L, 1);
+  if (!lua_rawequal(L, 3, NOPEER) && lua_istable(L, 3)) {
     lua_pushvalue(L, 2);
-    lua_rawget(L, -2);
+    lua_rawget(L, 3);
     if (!lua_isnil(L, -1))     /* false is a present field */
       return 1;
   }
   lua_settop(L, 2);
   numeric = isnumerickey(L, 2);
   lua_pushvalue(L, 1);
-  while (lua_getmetatable(L, -1)) {     /* 3: the metatable reached */
-    lua_replace(L, 3);
+  while (nextinchain(L, &depth)) {     /* 3: the metatable reached */
     if (numeric) {
       lua_pushvalue(L, GETI);
       lua_rawget(L, 3);
@@ -167,17 +225,8 @@ static int class_index_event (lua_State* L)
           lua_call(L, 2, 1);
           return 1;
         }
-        if (lua_istable(L, -1)) {
-          /* an array member: one proxy per object, kept in its peer table */
-          lua_newtable(L);
-          lua_pushliteral(L, ".self");
-          lua_pushlightuserdata(L, ombix_tousertype(L, 1, NULL));
-          lua_rawset(L, -3);
-          lua_pushvalue(L, -2);
-          lua_setmetatable(L, -2);
-          storeatpeer(L, 1, 2, lua_gettop(L));
-          return 1;
-        }
+        if (lua_istable(L, -1))
+          return pushproxy(L);
       }
     }
     lua_settop(L, 3);
@@ -186,9 +235,16 @@ static int class_index_event (lua_State* L)
   return 1;
 }
 
+#undef GET
+#undef GETI
+#undef SELF
+#undef NOPEER
+#define SET	lua_upvalueindex(1)
+#define SETI	lua_upvalueindex(2)
+
 static int class_newindex_event (lua_State* L)
 {
-  int numeric;
+  int numeric, depth = 0;
   if (lua_type(L, 1) != LUA_TUSERDATA) {
     if (lua_istable(L, 1))
       return module_newindex_event(L);
@@ -197,10 +253,9 @@ static int class_newindex_event (lua_State* L)
   lua_settop(L, 3);
   numeric = isnumerickey(L, 2);
   lua_pushvalue(L, 1);
-  while (lua_getmetatable(L, -1)) {     /* 4: the metatable reached */
-    lua_replace(L, 4);
+  while (nextinchain(L, &depth)) {     /* 4: the metatable reached */
     if (numeric) {
-      lua_pushliteral(L, ".seti");
+      lua_pushvalue(L, SETI);
       lua_rawget(L, 4);
       if (lua_isfunction(L, -1)) {
         lua_pushvalue(L, 1);
@@ -210,7 +265,7 @@ static int class_newindex_event (lua_State* L)
         return 0;
       }
     }
-    else if (callsetter(L, 4))
+    else if (callsetter(L, 4, SET))
       return 0;
     lua_settop(L, 4);
   }
@@ -218,15 +273,20 @@ static int class_newindex_event (lua_State* L)
   return 0;
 }
 
-/* the left operand's chain decides; Lua turns comparison results into booleans */
-static int do_operator (lua_State* L, const char* op)
+#undef SET
+#undef SETI
+
+/* The seven operator events, each a closure over its operator key (".add",
+   ...). The left operand's chain decides; Lua turns comparison results into
+   booleans. */
+static int class_operator_event (lua_State* L)
 {
+  int depth = 0;
   lua_settop(L, 2);
   if (lua_isuserdata(L, 1)) {
     lua_pushvalue(L, 1);
-    while (lua_getmetatable(L, -1)) {   /* 3: the metatable reached */
-      lua_replace(L, 3);
-      lua_pushstring(L, op);
+    while (nextinchain(L, &depth)) {   /* 3: the metatable reached */
+      lua_pushvalue(L, lua_upvalueindex(1));
       lua_rawget(L, 3);
       if (lua_isfunction(L, -1)) {
         lua_pushvalue(L, 1);
@@ -242,11 +302,11 @@ static int do_operator (lua_State* L, const char* op)
 }
 
 /* Lua 5.1 compares two values through __eq, __lt or __le only when both carry
-   the same event function, and there every type metatable has functions of its
-   own. Later Luas share one C function among them (5.4 even takes either
-   operand's event), so the comparison events keep the 5.1 answer themselves:
-   only objects of one type compare; others are unequal, and ordering them is
-   the error Lua 5.1 raises. */
+   the same event function, which the objects of two types do not (each type
+   metatable has closures of its own); later Luas call the event of one operand
+   (5.2 and 5.3 for ordering, 5.4 also for equality). The comparison events keep
+   the 5.1 answer on every version: only objects of one type compare; others are
+   unequal, and ordering them is the error Lua 5.1 raises. */
 static int sametype (lua_State* L)
 {
   int same = 0;
@@ -261,52 +321,59 @@ static int sametype (lua_State* L)
   return same;
 }
 
-static int do_order (lua_State* L, const char* op)
+static int class_order_event (lua_State* L)
 {
   const char* t1 = luaL_typename(L, 1);
   const char* t2 = luaL_typename(L, 2);
   if (sametype(L))
-    return do_operator(L, op);
+    return class_operator_event(L);
   if (strcmp(t1, t2) == 0)
     return luaL_error(L, "attempt to compare two %s values", t1);
   return luaL_error(L, "attempt to compare %s with %s", t1, t2);
 }
 
-static int class_add_event (lua_State* L) { return do_operator(L, ".add"); }
-static int class_sub_event (lua_State* L) { return do_operator(L, ".sub"); }
-static int class_mul_event (lua_State* L) { return do_operator(L, ".mul"); }
-static int class_div_event (lua_State* L) { return do_operator(L, ".div"); }
-static int class_lt_event (lua_State* L) { return do_order(L, ".lt"); }
-static int class_le_event (lua_State* L) { return do_order(L, ".le"); }
-
-static int class_eq_event (lua_State* L)
+static int class_equal_event (lua_State* L)
 {
   if (sametype(L))
-    return do_operator(L, ".eq");
+    return class_operator_event(L);
   lua_pushboolean(L, 0);
   return 1;
 }
 
+#define GCTABLE	lua_upvalueindex(1)
+#define UBOX	lua_upvalueindex(2)
+
 static int class_gc_event (lua_State* L)
 {
-  void* value = ombix_tousertype(L, 1, NULL);
+  void* value = ombix_boxvalue(L, 1);
   if (value == NULL)          /* unbound: nothing to release */
     return 0;
-  lua_pushliteral(L, "ombix_gc");
-  lua_rawget(L, LUA_REGISTRYINDEX);
+  lua_settop(L, 1);
   lua_pushlightuserdata(L, value);
-  lua_rawget(L, -2);
-  if (lua_isfunction(L, -1)) {
-    lua_pushvalue(L, 1);
-    lua_call(L, 1, 0);
-    /* removed only after the call: a collector that fails keeps its entry.
-       The box is emptied too: Lua code can call this event itself, on an
-       object it still uses, which must then find no object rather than a
-       freed one. */
-    ombix_unbind(L, 1);
-  }
+  lua_rawget(L, GCTABLE);
+  if (!lua_isfunction(L, 2))
+    return 0;
+  /* Lua forgets a dropped box (its box-table entry) before it collects it, so
+     the address may have a new box by now: the object is then the new box's,
+     which releases it when its own turn comes. Ownership therefore never needs
+     a collection to flush such boxes first. */
+  lua_pushlightuserdata(L, value);
+  lua_rawget(L, UBOX);
+  if (!lua_isnil(L, 3) && !lua_rawequal(L, 3, 1))
+    return 0;
+  lua_pushvalue(L, 2);
+  lua_pushvalue(L, 1);
+  lua_call(L, 1, 0);
+  /* removed only after the call: a collector that fails keeps its entry.
+     The box is emptied too: Lua code can call this event itself, on an
+     object it still uses, which must then find no object rather than a
+     freed one. */
+  ombix_unbind(L, 1);
   return 0;
 }
+
+#undef GCTABLE
+#undef UBOX
 
 
 /*
@@ -322,22 +389,36 @@ static void setevent (lua_State* L, const char* name, lua_CFunction f)
 
 void ombix_classevents (lua_State* L)
 {
+  static const struct { const char* event; const char* key; lua_CFunction f; } operators[] = {
+    {"__add", ".add", class_operator_event}, {"__sub", ".sub", class_operator_event},
+    {"__mul", ".mul", class_operator_event}, {"__div", ".div", class_operator_event},
+    {"__lt", ".lt", class_order_event}, {"__le", ".le", class_order_event},
+    {"__eq", ".eq", class_equal_event}
+  };
+  size_t i;
   lua_pushliteral(L, "__index");
-  lua_pushliteral(L, "ombix_peer");
-  lua_rawget(L, LUA_REGISTRYINDEX);
   lua_pushliteral(L, ".get");
   lua_pushliteral(L, ".geti");
-  lua_pushcclosure(L, class_index_event, 3);
+  lua_pushliteral(L, ".self");
+  ombix_pushregistry(L, OMBIX_NOPEER);
+  lua_pushcclosure(L, class_index_event, 4);
   lua_rawset(L, -3);
-  setevent(L, "__newindex", class_newindex_event);
-  setevent(L, "__add", class_add_event);
-  setevent(L, "__sub", class_sub_event);
-  setevent(L, "__mul", class_mul_event);
-  setevent(L, "__div", class_div_event);
-  setevent(L, "__lt", class_lt_event);
-  setevent(L, "__le", class_le_event);
-  setevent(L, "__eq", class_eq_event);
-  setevent(L, "__gc", class_gc_event);
+  lua_pushliteral(L, "__newindex");
+  lua_pushliteral(L, ".set");
+  lua_pushliteral(L, ".seti");
+  lua_pushcclosure(L, class_newindex_event, 2);
+  lua_rawset(L, -3);
+  for (i = 0; i < sizeof operators / sizeof operators[0]; i++) {
+    lua_pushstring(L, operators[i].event);
+    lua_pushstring(L, operators[i].key);
+    lua_pushcclosure(L, operators[i].f, 1);
+    lua_rawset(L, -3);
+  }
+  lua_pushliteral(L, "__gc");
+  ombix_pushregistry(L, OMBIX_GC);
+  ombix_pushregistry(L, OMBIX_UBOX);
+  lua_pushcclosure(L, class_gc_event, 2);
+  lua_rawset(L, -3);
 }
 
 void ombix_moduleevents (lua_State* L)

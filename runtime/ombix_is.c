@@ -2,14 +2,8 @@
 
 #include <string.h>
 
-#include "ombix.h"
+#include "ombix_private.h"
 
-
-/* absent: fewer values on the stack than the index's absolute value */
-#define isabsent(L,lo)	(lua_gettop(L) < ((lo) < 0 ? -(lo) : (lo)))
-
-/* a negative index keeps its value while the checks push */
-#define absindex(L,lo)	((lo) < 0 && (lo) > LUA_REGISTRYINDEX ? lua_gettop(L) + (lo) + 1 : (lo))
 
 static int reject (ombix_Error* err, int lo, int array, const char* type)
 {
@@ -42,27 +36,11 @@ static int lua_isusertable (lua_State* L, int lo, const char* type)
 /* a box labelled type, or one whose super set holds type */
 static int lua_isusertype (lua_State* L, int lo, const char* type)
 {
-  int ok = 0;
+  int ok;
   if (lua_type(L, lo) != LUA_TUSERDATA || !lua_getmetatable(L, lo))
     return 0;
-  lua_pushvalue(L, -1);
-  lua_rawget(L, LUA_REGISTRYINDEX);             /* mt name */
-  if (lua_type(L, -1) == LUA_TSTRING && strcmp(lua_tostring(L, -1), type) == 0)
-    ok = 1;
-  else {
-    lua_pushliteral(L, "ombix_super");
-    lua_rawget(L, LUA_REGISTRYINDEX);           /* mt name super */
-    lua_pushvalue(L, -3);
-    lua_rawget(L, -2);                          /* mt name super set */
-    if (lua_istable(L, -1)) {
-      lua_pushstring(L, type);
-      lua_rawget(L, -2);
-      ok = lua_toboolean(L, -1);
-      lua_pop(L, 1);
-    }
-    lua_pop(L, 2);
-  }
-  lua_pop(L, 2);
+  ok = ombix_standsfor(L, type);
+  lua_pop(L, 1);
   return ok;
 }
 
@@ -73,6 +51,43 @@ static int lua_isobject (lua_State* L, int lo, const char* type)
   return lua_isusertype(L, lo, type) && ombix_tousertype(L, lo, NULL) != NULL;
 }
 
+
+/*
+** The object of a member-array table (the accessors' first argument). The
+** table must be one the runtime made for a box: it is in the record that the
+** box's peer table keeps under the proxy key, so neither a table built by hand
+** nor one whose ".self" was replaced passes. The object must still be there (a
+** deleted one leaves an empty box) and count as type or const type, so an
+** accessor handed another class's array table reads nothing.
+*/
+void* ombix_toarrayobject (lua_State* L, int lo, const char* type)
+{
+  void* object = NULL;
+  int top = lua_gettop(L);
+  int box = top + 1;
+  lo = absindex(L, lo);
+  if (!lua_istable(L, lo))
+    return NULL;
+  lua_pushliteral(L, ".self");
+  lua_rawget(L, lo);
+  if (lua_type(L, box) == LUA_TUSERDATA) {
+    ombix_compat_getuservalue(L, box);
+    if (lua_istable(L, -1)) {
+      ombix_pushregistry(L, OMBIX_PROXYKEY);
+      lua_rawget(L, -2);
+      if (lua_istable(L, -1)) {
+        lua_pushvalue(L, lo);
+        lua_rawget(L, -2);
+        if (lua_toboolean(L, -1)
+            && (lua_isusertype(L, box, type)
+                || lua_isusertype(L, box, lua_pushfstring(L, "const %s", type))))
+          object = ombix_boxvalue(L, box);
+      }
+    }
+  }
+  lua_settop(L, top);
+  return object;
+}
 
 /*
 ** single arguments

@@ -3,7 +3,16 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "ombix.h"
+#include "ombix_private.h"
+
+
+/* only their addresses matter: each is the registry key of one table */
+const char ombix_registrykeys[OMBIX_NTABLES] = {0};
+
+const char* const ombix_registrynames[OMBIX_NTABLES] = {
+  "ombix_super", "ombix_gc", "ombix_ubox", "ombix_collector", "ombix_fieldstring",
+  "ombix_nopeer", "ombix_proxykey", "ombix_commonclass"
+};
 
 
 /*
@@ -20,34 +29,32 @@ static void pushcfunction (lua_State* L, lua_CFunction f)
 }
 
 /* A class table's ".collector" is in reach of Lua code, which must not be able
-   to delete an object that C still uses or that Lua will collect: the field is a
-   function that does nothing, holding the collector as its upvalue for
-   ombix.takeownership. */
+   to delete an object that C still uses or that Lua will collect: the field is
+   a function that does nothing. The collector itself is kept where Lua code
+   cannot reach it, in the registry's collector table under the class's
+   metatable, for ombix.takeownership. */
 static int inert_collector (lua_State* L)
 {
   (void)L;
   return 0;
 }
 
-static void pushcollector (lua_State* L, lua_CFunction col)
+/* the class of the metatable named name gets col as its collector */
+static void setcollector (lua_State* L, const char* name, lua_CFunction col)
 {
-  if (col) {
-    lua_pushcfunction(L, col);
-    lua_pushcclosure(L, inert_collector, 1);
-  }
-  else
-    lua_pushnil(L);
-}
-
-/* the collector held by the ".collector" value at idx, or NULL */
-static lua_CFunction tocollector (lua_State* L, int idx)
-{
-  lua_CFunction col = NULL;
-  if (lua_tocfunction(L, idx) == inert_collector && lua_getupvalue(L, idx, 1)) {
-    col = lua_tocfunction(L, -1);
+  lua_pushstring(L, name);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (lua_istable(L, -1)) {
+    lua_pushliteral(L, ".collector");
+    pushcfunction(L, col ? inert_collector : NULL);
+    lua_rawset(L, -3);
+    ombix_pushregistry(L, OMBIX_COLLECTOR);
+    lua_pushvalue(L, -2);
+    pushcfunction(L, col);
+    lua_rawset(L, -3);
     lua_pop(L, 1);
   }
-  return col;
+  lua_pop(L, 1);
 }
 
 /* push "const " followed by the whole name; the string lives on the stack */
@@ -62,15 +69,9 @@ static const char* pushconstname (lua_State* L, const char* name)
 /* push table[key] of the table at the top, creating it when it is no table */
 static void pushmembertable (lua_State* L, const char* key)
 {
+  int t = lua_gettop(L);
   lua_pushstring(L, key);
-  lua_rawget(L, -2);
-  if (!lua_istable(L, -1)) {
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_pushstring(L, key);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, -4);
-  }
+  ombix_subtable(L, t);
 }
 
 /* a type metatable, registered both ways and carrying the class events */
@@ -87,20 +88,12 @@ static int ombix_newmetatable (lua_State* L, const char* name)
 static void mapsuper (lua_State* L, const char* type, const char* base)
 {
   int top = lua_gettop(L);
-  lua_pushliteral(L, "ombix_super");
-  lua_rawget(L, LUA_REGISTRYINDEX);               /* super */
+  ombix_pushregistry(L, OMBIX_SUPER);             /* super */
   lua_pushstring(L, type);
   lua_rawget(L, LUA_REGISTRYINDEX);               /* super mt */
   if (lua_istable(L, -1)) {
     lua_pushvalue(L, -1);
-    lua_rawget(L, top + 1);                       /* super mt set */
-    if (!lua_istable(L, -1)) {
-      lua_pop(L, 1);
-      lua_newtable(L);
-      lua_pushvalue(L, -2);
-      lua_pushvalue(L, -2);
-      lua_rawset(L, top + 1);
-    }
+    ombix_subtable(L, top + 1);                   /* super mt set */
     lua_pushstring(L, base);
     lua_pushboolean(L, 1);
     lua_rawset(L, -3);
@@ -133,8 +126,7 @@ static void mapinheritance (lua_State* L, const char* type, const char* base)
       lua_pushnil(L);
     if (!lua_istable(L, -1)) {
       lua_pop(L, 1);
-      lua_pushliteral(L, "ombix_commonclass");
-      lua_rawget(L, LUA_REGISTRYINDEX);
+      ombix_pushregistry(L, OMBIX_COMMONCLASS);
     }
     lua_setmetatable(L, -2);
   }
@@ -171,16 +163,15 @@ void ombix_cclass (lua_State* L, const char* lname, const char* name,
     mapsuper(L, cname, cbase);
     mapsuper(L, name, base);
   }
+  /* The const twin gets the collector too: a const object is still an object
+     of the class, deleted as one. Without a collector the fields stay unset. */
+  setcollector(L, name, col);
+  setcollector(L, cname, col);
   lua_pushstring(L, lname);
   lua_pushstring(L, name);
   lua_rawget(L, LUA_REGISTRYINDEX);
-  if (lua_istable(L, -1)) {
-    /* without a collector the field stays unset: ownership reads it as none */
-    lua_pushliteral(L, ".collector");
-    pushcollector(L, col);
-    lua_rawset(L, -3);
+  if (lua_istable(L, -1))
     lua_rawset(L, module);
-  }
   lua_settop(L, module);
 }
 
@@ -189,14 +180,7 @@ void ombix_module (lua_State* L, const char* name, int hasvar)
   int top = lua_gettop(L);
   if (name) {
     lua_pushstring(L, name);
-    lua_rawget(L, top);
-    if (!lua_istable(L, -1)) {
-      lua_pop(L, 1);
-      lua_newtable(L);
-      lua_pushstring(L, name);
-      lua_pushvalue(L, -2);
-      lua_rawset(L, top);
-    }
+    ombix_subtable(L, top);
   }
   else
     ombix_compat_pushglobals(L);
@@ -304,8 +288,7 @@ void* ombix_copy (lua_State* L, void* value, size_t size)
 
 void* ombix_clone (lua_State* L, void* value, lua_CFunction func)
 {
-  lua_pushliteral(L, "ombix_gc");
-  lua_rawget(L, LUA_REGISTRYINDEX);
+  ombix_pushregistry(L, OMBIX_GC);
   lua_pushlightuserdata(L, value);
   lua_pushcfunction(L, func ? func : ombix_default_collect);
   lua_rawset(L, -3);
@@ -313,26 +296,20 @@ void* ombix_clone (lua_State* L, void* value, lua_CFunction func)
   return value;
 }
 
+/* Forgets the object of the box at lo: no ownership, no box-table entry (unless
+   the address has another box by now), no Lua-side fields, an empty block. */
 void ombix_unbind (lua_State* L, int lo)
 {
-  void** block;
-  void* value;
-  if (lua_type(L, lo) != LUA_TUSERDATA || ombix_compat_udatalen(L, lo) < sizeof(void*))
-    return;
-  if (lo < 0 && lo > LUA_REGISTRYINDEX)
-    lo = lua_gettop(L) + lo + 1;
-  block = (void**)lua_touserdata(L, lo);
-  value = *block;
+  void* value = ombix_boxvalue(L, lo);
   if (value == NULL)
     return;
-  lua_pushliteral(L, "ombix_gc");
-  lua_rawget(L, LUA_REGISTRYINDEX);
+  lo = absindex(L, lo);
+  ombix_pushregistry(L, OMBIX_GC);
   lua_pushlightuserdata(L, value);
   lua_pushnil(L);
   lua_rawset(L, -3);
   lua_pop(L, 1);
-  lua_pushliteral(L, "ombix_ubox");
-  lua_rawget(L, LUA_REGISTRYINDEX);
+  ombix_pushregistry(L, OMBIX_UBOX);
   lua_pushlightuserdata(L, value);
   lua_rawget(L, -2);
   if (lua_rawequal(L, -1, lo)) {
@@ -341,7 +318,9 @@ void ombix_unbind (lua_State* L, int lo)
     lua_rawset(L, -4);
   }
   lua_pop(L, 2);
-  *block = NULL;
+  ombix_pushregistry(L, OMBIX_NOPEER);
+  ombix_compat_setuservalue(L, lo);
+  *(void**)lua_touserdata(L, lo) = NULL;
 }
 
 
@@ -357,21 +336,43 @@ static int ombix_bnd_type (lua_State* L)
   return 1;
 }
 
+/* 1 when Lua owns the object at address value; its releasing function is
+   left on the stack either way (nil when there is none) */
+static int pushowner (lua_State* L, void* value)
+{
+  ombix_pushregistry(L, OMBIX_GC);
+  lua_pushlightuserdata(L, value);
+  lua_rawget(L, -2);
+  lua_remove(L, -2);
+  return lua_isfunction(L, -1);
+}
+
+/*
+** Lua takes an object only with the collector of its class (the one of the
+** class itself for a const object), which deletes it as what it is. Without
+** one (a C binding, a class whose destructor cannot be called) nothing is
+** taken: releasing a C++ object with free() would be wrong. An object Lua owns
+** already keeps the function it has: that one matches how the object was made,
+** whatever a cast relabelled its box as since.
+*/
 static int ombix_bnd_takeownership (lua_State* L)
 {
   int owned = 0;
-  if (lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
-    void* value = ombix_tousertype(L, 1, NULL);
-    lua_CFunction col = NULL;
-    lua_pushliteral(L, ".collector");
-    lua_rawget(L, -2);
-    col = tocollector(L, -1);
-    lua_pop(L, 2);
-    /* an unbound box has nothing left to own */
-    if (value) {
-      lua_setgcthreshold(L, 0);
-      ombix_clone(L, value, col);
-      owned = col != NULL;
+  void* value = ombix_boxvalue(L, 1);   /* an emptied box has nothing to own */
+  lua_settop(L, 1);
+  if (value && lua_getmetatable(L, 1)) {
+    if (pushowner(L, value))
+      owned = 1;
+    else {
+      lua_CFunction col;
+      ombix_pushregistry(L, OMBIX_COLLECTOR);
+      lua_pushvalue(L, 2);
+      lua_rawget(L, -2);
+      col = lua_tocfunction(L, -1);
+      if (col) {
+        ombix_clone(L, value, col);
+        owned = 1;
+      }
     }
   }
   lua_pushboolean(L, owned);
@@ -382,19 +383,14 @@ static int ombix_bnd_releaseownership (lua_State* L)
 {
   int released = 0;
   if (lua_type(L, 1) == LUA_TUSERDATA) {
-    void* value = ombix_tousertype(L, 1, NULL);
-    lua_setgcthreshold(L, 0);
-    lua_pushliteral(L, "ombix_gc");
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    lua_pushlightuserdata(L, value);
-    lua_rawget(L, -2);
-    if (lua_isfunction(L, -1)) {
+    void* value = ombix_boxvalue(L, 1);
+    if (pushowner(L, value)) {
+      ombix_pushregistry(L, OMBIX_GC);
       lua_pushlightuserdata(L, value);
       lua_pushnil(L);
-      lua_rawset(L, -4);
+      lua_rawset(L, -3);
       released = 1;
     }
-    lua_pop(L, 2);
   }
   lua_pushboolean(L, released);
   return 1;
@@ -427,31 +423,56 @@ static void pushweaktable (lua_State* L, const char* mode)
   lua_setmetatable(L, -2);
 }
 
+static void newregistrytable (lua_State* L, int t)
+{
+  switch (t) {
+    case OMBIX_UBOX:                /* weak values: a box goes when Lua drops it */
+      pushweaktable(L, "v");
+      break;
+    case OMBIX_FIELDSTRING:         /* weak keys: the strings go with their table */
+      pushweaktable(L, "k");
+      break;
+    case OMBIX_COMMONCLASS:
+      ombix_newmetatable(L, ombix_registrynames[t]);
+      lua_getfield(L, LUA_REGISTRYINDEX, ombix_registrynames[t]);
+      return;                       /* registered under its name already */
+    default:
+      lua_newtable(L);
+      break;
+  }
+  lua_pushvalue(L, -1);
+  lua_setfield(L, LUA_REGISTRYINDEX, ombix_registrynames[t]);
+}
+
+/*
+** Each table is filed under this copy's key. A table another copy of the
+** runtime made already (found under its name) is shared, so that both copies
+** see the same boxes, ownership and types. The common class comes last: its
+** events capture the tables before it.
+*/
 void ombix_open (lua_State* L)
 {
   int top = lua_gettop(L);
-  lua_pushliteral(L, "ombix_opened");
-  lua_rawget(L, LUA_REGISTRYINDEX);
+  int t;
+  ombix_pushregistry(L, OMBIX_GC);
+  if (lua_istable(L, -1)) {             /* this copy opened the state before */
+    lua_settop(L, top);
+    return;
+  }
+  for (t = 0; t < OMBIX_NTABLES; t++) {
+    lua_pushlightuserdata(L, (void*)&ombix_registrykeys[t]);
+    lua_getfield(L, LUA_REGISTRYINDEX, ombix_registrynames[t]);
+    if (!lua_istable(L, -1)) {
+      lua_pop(L, 1);
+      newregistrytable(L, t);
+    }
+    lua_rawset(L, LUA_REGISTRYINDEX);
+  }
+  /* the Lua module comes once per state, from whichever copy opens first */
+  lua_getfield(L, LUA_REGISTRYINDEX, "ombix_opened");
   if (!lua_isboolean(L, -1)) {
-    lua_pushliteral(L, "ombix_opened");
     lua_pushboolean(L, 1);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-    lua_pushliteral(L, "ombix_super");
-    lua_newtable(L);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-    lua_pushliteral(L, "ombix_gc");
-    lua_newtable(L);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-    /* weak values: a box goes when Lua drops it */
-    lua_pushliteral(L, "ombix_ubox");
-    pushweaktable(L, "v");
-    lua_rawset(L, LUA_REGISTRYINDEX);
-    /* weak keys: a peer table goes with its object */
-    lua_pushliteral(L, "ombix_peer");
-    pushweaktable(L, "k");
-    lua_rawset(L, LUA_REGISTRYINDEX);
-    ombix_newmetatable(L, "ombix_commonclass");
-
+    lua_setfield(L, LUA_REGISTRYINDEX, "ombix_opened");
     ombix_module(L, NULL, 0);
     ombix_beginmodule(L, NULL);
     ombix_module(L, "ombix", 0);

@@ -1,9 +1,7 @@
 /* ombix_push.c: pushes of C values and objects, and stores into table elements. */
 
-#include "ombix.h"
+#include "ombix_private.h"
 
-
-#define absindex(L,lo)	((lo) < 0 && (lo) > LUA_REGISTRYINDEX ? lua_gettop(L) + (lo) + 1 : (lo))
 
 /* registry[type], or nil when that is no metatable */
 static void pushmetatable (lua_State* L, const char* type)
@@ -55,7 +53,8 @@ void ombix_pushuserdata (lua_State* L, void* value)
 /*
 ** One box per address: an address seen before gets its box back, relabelled
 ** only when type is not among the names its current label already stands for,
-** so a box keeps the most derived type it was pushed as.
+** so a box keeps the most derived type it was pushed as. A new box starts
+** without Lua-side fields: its user value is the shared empty table.
 */
 void ombix_pushusertype (lua_State* L, void* value, const char* type)
 {
@@ -63,8 +62,7 @@ void ombix_pushusertype (lua_State* L, void* value, const char* type)
     lua_pushnil(L);
     return;
   }
-  lua_pushliteral(L, "ombix_ubox");
-  lua_rawget(L, LUA_REGISTRYINDEX);             /* ubox */
+  ombix_pushregistry(L, OMBIX_UBOX);            /* ubox */
   lua_pushlightuserdata(L, value);
   lua_rawget(L, -2);                            /* ubox u */
   if (lua_isnil(L, -1)) {
@@ -73,23 +71,16 @@ void ombix_pushusertype (lua_State* L, void* value, const char* type)
     lua_pushlightuserdata(L, value);
     lua_pushvalue(L, -2);
     lua_rawset(L, -4);
+    ombix_pushregistry(L, OMBIX_NOPEER);
+    ombix_compat_setuservalue(L, -2);
     pushmetatable(L, type);
     lua_setmetatable(L, -2);
   }
   else {
     int keep = 0;
     if (lua_getmetatable(L, -1)) {              /* ubox u mt */
-      lua_pushliteral(L, "ombix_super");
-      lua_rawget(L, LUA_REGISTRYINDEX);
-      lua_insert(L, -2);
-      lua_rawget(L, -2);                        /* ubox u super set */
-      if (lua_istable(L, -1)) {
-        lua_pushstring(L, type);
-        lua_rawget(L, -2);
-        keep = lua_toboolean(L, -1);
-        lua_pop(L, 1);
-      }
-      lua_pop(L, 2);
+      keep = ombix_standsfor(L, type);
+      lua_pop(L, 1);
     }
     if (!keep) {
       pushmetatable(L, type);

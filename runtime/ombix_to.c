@@ -1,20 +1,6 @@
 /* ombix_to.c: conversions of arguments and table elements into C values. */
 
-#include "ombix.h"
-
-
-#define isabsent(L,lo)	(lua_gettop(L) < ((lo) < 0 ? -(lo) : (lo)))
-
-#define absindex(L,lo)	((lo) < 0 && (lo) > LUA_REGISTRYINDEX ? lua_gettop(L) + (lo) + 1 : (lo))
-
-/* the pointer held in a box's block; NULL for anything but a full userdata
-   (and for one too small to hold a pointer, which no box is) */
-static void* boxvalue (lua_State* L, int lo)
-{
-  if (lua_type(L, lo) != LUA_TUSERDATA || ombix_compat_udatalen(L, lo) < sizeof(void*))
-    return NULL;
-  return *(void**)lua_touserdata(L, lo);
-}
+#include "ombix_private.h"
 
 
 /*
@@ -39,7 +25,7 @@ void* ombix_touserdata (lua_State* L, int narg, void* def)
 
 void* ombix_tousertype (lua_State* L, int narg, void* def)
 {
-  return isabsent(L, narg) ? def : boxvalue(L, narg);
+  return isabsent(L, narg) ? def : ombix_boxvalue(L, narg);
 }
 
 int ombix_tovalue (lua_State* L, int narg, int def)
@@ -83,35 +69,15 @@ lua_Number ombix_tofieldnumber (lua_State* L, int lo, int index, lua_Number def)
 ** The element is popped before the C call uses the pointer. A string that
 ** the table itself holds raw stays alive through the table, which is an
 ** argument of the call. Any other string (a number converted here, or a
-** string that an __index event made) is kept in registry["ombix_fieldstring"],
-** a weak-keyed table mapping the Lua table to {index -> string}: it lives as
+** string that an __index event made) is kept in the field-string table, a
+** weak-keyed table mapping the Lua table to {index -> string}: it lives as
 ** long as the table does, or until that element is converted again.
 */
 static void keepfieldstring (lua_State* L, int lo, int index)
 {
-  lua_pushliteral(L, "ombix_fieldstring");
-  lua_rawget(L, LUA_REGISTRYINDEX);
-  if (!lua_istable(L, -1)) {
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_pushliteral(L, "__mode");
-    lua_pushliteral(L, "k");
-    lua_rawset(L, -3);
-    lua_pushvalue(L, -1);
-    lua_setmetatable(L, -2);
-    lua_pushliteral(L, "ombix_fieldstring");
-    lua_pushvalue(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-  }
+  ombix_pushregistry(L, OMBIX_FIELDSTRING);
   lua_pushvalue(L, lo);
-  lua_rawget(L, -2);
-  if (!lua_istable(L, -1)) {
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_pushvalue(L, lo);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, -4);
-  }
+  ombix_subtable(L, lua_gettop(L) - 1);
   lua_pushvalue(L, -3);                 /* the string */
   lua_rawseti(L, -2, index);
   lua_pop(L, 2);
@@ -153,7 +119,7 @@ void* ombix_tofielduserdata (lua_State* L, int lo, int index, void* def)
 void* ombix_tofieldusertype (lua_State* L, int lo, int index, void* def)
 {
   if (!isabsent(L, lo) && pushelement(L, absindex(L, lo), index)) {
-    def = boxvalue(L, -1);
+    def = ombix_boxvalue(L, -1);
     lua_pop(L, 1);
   }
   return def;

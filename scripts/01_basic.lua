@@ -10,7 +10,6 @@ _basic = {
   ["long"] = "integer",
   ["signed"] = "integer",
   ["unsigned"] = "unsigned",
-  ["size_t"] = "unsigned",
   ["float"] = "number",
   ["double"] = "number",
   ["_cstring"] = "string",
@@ -24,6 +23,17 @@ _basic = {
   ["LUA_VALUE"] = "value",
   ["lua_Function"] = "function",
 }
+
+-- The fixed-size and size types of <cstdint> and <cstddef> are integers too,
+-- with or without std::, so that headers need no typedefs for them.
+for w in string.gfind("int8_t int16_t int32_t int64_t ptrdiff_t intptr_t", "%S+") do
+  _basic[w] = "integer"
+  _basic["std::" .. w] = "integer"
+end
+for w in string.gfind("uint8_t uint16_t uint32_t uint64_t size_t uintptr_t", "%S+") do
+  _basic[w] = "unsigned"
+  _basic["std::" .. w] = "unsigned"
+end
 
 _usertype = {}
 _collect = {}
@@ -48,32 +58,59 @@ function applyrenaming (s)
   return nil
 end
 
-function ombix_error (s, f)
+-- Diagnostics name the file and line in the form compilers use, after the files
+-- that included it: "In file included from main.pkg:3:", then
+-- "lib.pkg:12: error: text" (or "warning: text"); "ombix: " when no position
+-- is known. A user error also shows the first line of its statement.
+local function where (src, line)
+  if not src then
+    return "ombix: "
+  end
+  local chain = {}
+  local p, at = src.parent, src.at
+  while p do
+    tinsert(chain, "In file included from " .. p.file .. ":" .. at .. ":\n")
+    p, at = p.parent, p.at
+  end
+  return table.concat(chain) .. src.file .. ":" .. line .. ": "
+end
+
+local function statementline ()
+  local _, _, line = strfind(_curr_code, "^%s*([^\n]*)")
+  line = gsub(line, "_userdata", "void*")
+  line = gsub(line, "_cstring", "char*")
+  line = gsub(line, "_lstate", "lua_State*")
+  return restoreliterals(line)
+end
+
+-- s is the message (a user error begins with "#"); f the position prefix of an
+-- internal error and tb its traceback.
+function ombix_error (s, f, tb)
   local out = _OUTPUT
   _OUTPUT = _STDERR
   if strsub(s, 1, 1) == "#" then
-    write("\n** ombix: " .. strsub(s, 2) .. ".\n\n")
-    if _curr_code then
-      local _, _, line = strfind(_curr_code, "^%s*(.-\n)")
-      if not line then
-        line = _curr_code
-      end
-      line = gsub(line, "_userdata", "void*")
-      line = gsub(line, "_cstring", "char*")
-      line = gsub(line, "_lstate", "lua_State*")
-      write("Code being processed:\n" .. line .. "\n")
+    local src, line = currentsource()
+    write(where(src, line) .. "error: " .. strsub(s, 2) .. "\n")
+    if src and not _curr_loc and _curr_code then
+      write("    " .. statementline() .. "\n")
     end
-    _OUTPUT = out
   else
-    _OUTPUT = out
-    print(debug.traceback("\n** ombix internal error: " .. f .. s .. ".\n\n"))
+    write("ombix: internal error: " .. (f or "") .. s .. "\n" .. (tb or debug.traceback()) .. "\n")
   end
+  _OUTPUT = out
 end
 
-function warning (msg)
+-- pos, when given, is the position in _curr_text that the warning is about.
+function warning (msg, pos)
   local out = _OUTPUT
   _OUTPUT = _STDERR
-  write("\n** ombix warning: " .. msg .. ".\n\n")
+  local src, line
+  if pos and _curr_text and not _curr_loc then
+    src, line = sourceat(_curr_text, pos)
+  else
+    src, line = currentsource()
+  end
+  write(where(src, line) .. "warning: " .. msg .. "\n")
   _OUTPUT = out
 end
 
@@ -94,10 +131,36 @@ function typevar (type)
   end
   local ft = findtype(type)
   if ft then
+    -- an alias of a class names the class: objects carry the class's type
+    local td = global_typedefs[ft]
+    if td and not td.ptr and td.type ~= td.utype and not isbasic(ft) then
+      local mod, base = applytypedef(ft)
+      local t = typevar(base)
+      if strfind(mod, "const") and strsub(t, 1, 6) ~= "const " then
+        t = "const " .. t
+      end
+      return t
+    end
     return ft
   end
   _usertype[type] = type
   return type
+end
+
+-- A cast to a constant value type means nothing (and -Wextra says so): the
+-- const of a basic value goes; a pointer keeps what it points to.
+function castable (type, ptr)
+  if ptr == "" and strsub(type, 1, 6) == "const " and strsub(type, -1) ~= "*" then
+    return strsub(type, 7)
+  end
+  return type
+end
+
+-- A declarator as a message quotes it: in C spelling, with its literals, on one line.
+function showcode (s)
+  s = gsub(gsub(gsub(s, "_userdata", "void*"), "_cstring", "char*"), "_lstate", "lua_State*")
+  s = gsub(gsub(s, "%s+", " "), " ([,%)])", "%1")
+  return restoreliterals(s)
 end
 
 -- The kind of a basic type and the C type its pushes cast to (_kinds, in the
@@ -142,6 +205,44 @@ function split (s, t)
   -- the text is trimmed, so the rest carries no trailing white space
   l.n = l.n + 1
   l[l.n] = strsub(ns, pos)
+  return l
+end
+
+-- split at the commas outside parentheses, brackets, braces and template
+-- argument lists: a default value or a template argument may hold commas. A
+-- "<" counts only right after a name (a template), so 1 << 3 and a < b do not.
+function splitlist (s)
+  if not strfind(s, "[%(%[{<\5]") then
+    return split(s, ",")
+  end
+  local l = { n = 0 }
+  local depth, angle, from, pos = 0, 0, 1, 1
+  while true do
+    local b = strfind(s, "[,%(%)%[%]{}<>]", pos)
+    if not b then
+      break
+    end
+    local c = strsub(s, b, b)
+    if c == "," and depth == 0 and angle == 0 then
+      l.n = l.n + 1
+      l[l.n] = strsub(s, from, b - 1)
+      from = b + 1
+    elseif c == "(" or c == "[" or c == "{" then
+      depth = depth + 1
+    elseif c == ")" or c == "]" or c == "}" then
+      depth = max(depth - 1, 0)
+    elseif c == "<" and strfind(strsub(s, b - 1, b - 1), "[%w_]") and strsub(s, b + 1, b + 1) ~= "<" then
+      angle = angle + 1
+    elseif c == ">" and angle > 0 then
+      angle = angle - 1
+    end
+    pos = b + 1
+  end
+  l.n = l.n + 1
+  l[l.n] = strsub(s, from)
+  for i = 1, l.n do
+    l[i] = gsub(l[i], "^%s*(.-)%s*$", "%1")
+  end
   return l
 end
 

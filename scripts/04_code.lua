@@ -10,9 +10,15 @@ setmetatable(classCode, classFeature)
 local bytesperline = 15
 
 function classCode:register ()
-  local s = clean(self.text)
+  local s, msg = clean(self.text)
   if not s then
-    error("parser error in embedded code")
+    -- the compiler counts the lines of the block from the line of its opener
+    local _, _, n, text = strfind(msg, ":(%d+):%s*(.*)$")
+    if self.pos and _curr_text then
+      local src, line = sourceofline(lineat(_curr_text, self.pos) + tonumber(n or 1) - 1)
+      _curr_loc = { src = src, line = line }
+    end
+    error("#embedded Lua code does not compile: " .. (text or msg))
   end
   output("\n { /* begin embedded lua code */\n")
   output(" static unsigned char B[] = {\n ")

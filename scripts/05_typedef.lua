@@ -19,14 +19,41 @@ function classTypedef:print (ident, close)
   print(ident .. "}" .. close)
 end
 
--- Returns the typedef, or nothing when the alias names a basic type.
+-- Returns the typedef, or nothing when the alias names a basic type. Several
+-- names may share one declaration (typedef int A, *B;). A pointer or reference
+-- alias (typedef Foo* FooPtr;) is recorded with its mark: declarations spell it
+-- out as its target. Array and function types are recorded as unsupported.
 function Typedef (s)
-  if strfind(s, "[%*&]") then
-    -- reported, not fatal: the alias is still recorded and treated as a user type
-    ombix_error("#invalid typedef: pointers (and references) are not supported")
+  local names = splitlist(s)
+  if names.n > 1 then
+    local _, _, base = strfind(names[1], "^(.-)[%s%*&]*[_%w]+%s*$")
+    local t
+    for i = 1, names.n do
+      t = Typedef(i == 1 and names[1] or (base .. " " .. names[i]))
+    end
+    return t
   end
-  local w = split(gsub(s, "%s+", " "), " ")
-  if isbasic(w[w.n]) then
+  s = gsub(s, "%s+", " ")
+  local _, _, name = strfind(s, "([_%w]+)%s*%b[]")
+  if name then
+    _unsupportedtypes[name] = "an array type"
+    return
+  end
+  local _, _, target, marks, alias = strfind(s, "^(.-)%s*([%*&][%*&%s]*)([_%w]+)$")
+  if marks then
+    local w = split(target, " ")
+    _pointertypedefs[alias] = true
+    return _Typedef({
+      utype = alias,
+      type = w[w.n],
+      mod = concat(w, 1, w.n - 1),
+      ptr = gsub(marks, "%s", ""),
+    })
+  end
+  local w = split(s, " ")
+  -- bool stays basic (typedef unsigned char bool;); an alias that shadows an
+  -- alias of an enclosing scope is recorded
+  if _basic[w[w.n]] then
     return
   end
   return _Typedef({
@@ -34,6 +61,24 @@ function Typedef (s)
     type = w[w.n - 1],
     mod = concat(w, 1, w.n - 2),
   })
+end
+
+-- typedef void (*name)(...); and function types: not bound yet.
+function FunctionTypedef (n)
+  _unsupportedtypes[n] = "a function pointer type (callbacks are not bound yet)"
+end
+
+-- typedef struct X Y; declares the type X (as struct X; does, unless it is known
+-- already) and Y as its alias, when Y is another name or a pointer.
+function TypedefStruct (n, a)
+  local curr = classContainer.curr
+  if not curr.classes[n] and not findtype(n) then
+    Class(n, "", "")
+  end
+  a = gsub(a, "^%s*(.-)%s*$", "%1")
+  if a ~= n then
+    Typedef(n .. " " .. a)
+  end
 end
 
 function _Typedef (t)

@@ -17,6 +17,8 @@ function _Container (t)
   t.usertypes = {}
   t.enums = { ombix_n = 0 }
   t.lnames = {}
+  t.declared = {}
+  t.classes = {}
   return t
 end
 
@@ -63,9 +65,11 @@ function findtype (type) return classContainer.curr:findtype(type) end
 function isenum (type) return classContainer.curr:isenum(type) end
 
 -- Calls a method on every child, in order.
+-- Diagnostics of a pass name the child's statement.
 function classContainer:each (method, ...)
   local i = 1
   while self[i] do
+    _curr_pos = self[i].pos
     self[i][method](self[i], ...)
     i = i + 1
   end
@@ -104,10 +108,20 @@ function classContainer:hasvar ()
   return 0
 end
 
+-- declare records a name the container declares (see qualifynames).
+function classContainer:declare (name)
+  self.declared[gsub(name, "^.*::", "")] = true
+end
+
 function classContainer:append (t)
   self.n = self.n + 1
   self[self.n] = t
   t.parent = self
+  t.pos = _curr_pos
+  local name = rawget(t, "name")
+  if name and name ~= "" and getmetatable(t) ~= classDefine then
+    self:declare(name)
+  end
 end
 
 function classContainer:appendtypedef (t)
@@ -116,6 +130,7 @@ function classContainer:appendtypedef (t)
   self.typedefs[self.typedefs.ombix_n] = t
   self.typedefs[t.utype] = namespace .. t.utype
   global_typedefs[namespace .. t.utype] = t
+  self:declare(t.utype)
   -- the first typedef of each short name, so lookups need no list scan
   self.typedefindex = self.typedefindex or {}
   if not self.typedefindex[t.utype] then
@@ -230,74 +245,377 @@ function classContainer:overload (lname)
 end
 
 -- The parser: rules tried in this order against the start of the remaining text; the
--- first that matches consumes one statement. Each rule is {pattern, records the
--- statement for error messages, constructor called with the captures}.
+-- first that matches consumes one statement. Each rule is {pattern or matcher,
+-- records the statement for error messages, constructor called with the captures};
+-- a matcher is a function of the text and a position that answers like strfind.
+
+-- What a statement that ombix does not support becomes: in a header bound whole,
+-- a warning, and the statement is skipped; elsewhere a user error.
+local SKIP = {}
+
+function unsupported (msg)
+  if inwholeheader() then
+    warning(msg)
+    error(SKIP)
+  end
+  error("#" .. msg)
+end
+
+-- A statement skipped with a warning wherever it stands (templates, operators
+-- that have no Lua event).
+function skipstatement (msg)
+  warning(msg)
+  error(SKIP)
+end
+
+-- The position where the body that the statement being matched opens starts:
+-- the base of the body's own positions.
+local parsetext, parsebase, parsestart
+local bodybase
+
+local function markbody ()
+  if parsebase then
+    bodybase = parsebase + strfind(parsetext, "{", parsestart, true)
+  end
+end
+
+-- The end of the declaration that starts at pos: its ";" outside parentheses,
+-- brackets and braces, or the closing brace of its body (with a ";" that
+-- follows it, and up to the ";" for a class, struct, union or enum).
+function statementend (s, pos)
+  local p = pos
+  while true do
+    local b = strfind(s, "[;{%(%[]", p)
+    if not b then
+      return strlen(s)
+    end
+    local c = strsub(s, b, b)
+    if c == ";" then
+      return b
+    end
+    local _, e = strfind(s, c == "(" and "^%b()" or c == "[" and "^%b[]" or "^%b{}", b)
+    if not e then
+      return strlen(s)
+    end
+    if c == "{" then
+      if strfind(s, "^%s*[%w_]*%s*class%s", pos) or strfind(s, "^%s*[%w_]*%s*struct%s", pos)
+         or strfind(s, "^%s*[%w_]*%s*union%s", pos) or strfind(s, "^%s*[%w_]*%s*enum%s", pos) then
+        local semi = strfind(s, ";", e + 1, true)
+        return semi or e
+      end
+      local _, e2 = strfind(s, "^%s*;", e + 1)
+      return e2 or e
+    end
+    p = e + 1
+  end
+end
 
 local function baseclass (clause)
   local _, _, base = strfind(clause, ".-([_%w][_%w]*)$")
   return base or ""
 end
 
+-- A class head: the clause after the name is empty, "final", or begins with the
+-- ":" of the base list. Anything else is a word before the real name.
+local function classclause (n, clause)
+  clause = gsub(clause, "^final%f[^%w_]%s*", "")
+  if clause == "" then
+    return ""
+  end
+  if strsub(clause, 1, 1) ~= ":" then
+    local _, _, name = strfind(clause, "^([_%w]+)")
+    unsupported("unknown word '" .. n .. "' before the class name '" .. (name or clause) ..
+                "' (a macro to $ignore?)")
+  end
+  return baseclass(clause)
+end
+
+local function classrule (keyword)
+  return function (n, p, b)
+    local base = classclause(n, p)
+    markbody()
+    Class(n, base, b, keyword)
+  end
+end
+
+-- Access labels; private and protected members are not bound.
+local access = { public = true, protected = true, private = true }
+
+local function matchlabel (s, pos)
+  local b, e, word = strfind(s, "^%s*(%a+)%s*:", pos)
+  if b and access[word] and strsub(s, e + 1, e + 1) ~= ":" then
+    return b, e, word
+  end
+end
+
+-- Function and operator declarations: the head, the parameter list, what
+-- follows it (const, override, ...), and the end: ";", "= 0", "= default" or
+-- "= delete" and ";", or a body in braces, after a constructor's initialiser
+-- list (whose entries may be braced).
+local funchead = "^%s*([~_%w][_@%w%s%*&:]*[_%w])%s*(%b())"
+local funchead1 = "^%s*([_%w])%s*(%b())"
+local ophead = "^%s*([_%w][_%w%s%*&:]*operator)%s*([^%s][^%s]*)%s*(%b())"
+
+local function functionend (s, p)
+  local _, e, trailer, stop = strfind(s, "^([^;{}=:]*)([;{=:]?)", p)
+  if stop == ";" then
+    return e, trailer, ""
+  elseif stop == "=" then
+    local _, f, what = strfind(s, "^%s*([%w_]+)%s*;", e + 1)
+    if f then
+      return f, trailer, what
+    end
+  elseif stop == ":" then
+    -- initialiser list: name(...) or name{...}, separated by commas
+    local q = e + 1
+    while true do
+      local _, f = strfind(s, "^%s*[_%w][_%w:<>]*%s*", q)
+      if not f then return nil end
+      local _, g = strfind(s, "^%b()", f + 1)
+      if not g then _, g = strfind(s, "^%b{}", f + 1) end
+      if not g then return nil end
+      local _, h = strfind(s, "^%s*,", g + 1)
+      if not h then
+        local _, bodyend = strfind(s, "^%s*%b{}%s*;?", g + 1)
+        if not bodyend then return nil end
+        return bodyend, trailer, ""
+      end
+      q = h + 1
+    end
+  elseif stop == "{" then
+    local _, f = strfind(s, "^%b{}%s*;?", e)
+    if f then
+      return f, trailer, ""
+    end
+  end
+  return nil
+end
+
+local function matchfunction (s, pos)
+  local b, e, d, a = strfind(s, funchead, pos)
+  if not b then
+    b, e, d, a = strfind(s, funchead1, pos)
+  end
+  if b and not strfind(a, "^%(%s*%*") then
+    local f, trailer, eq = functionend(s, e + 1)
+    if f then
+      return b, f, d, a, trailer, eq
+    end
+  end
+end
+
+local function matchoperator (s, pos)
+  local b, e, d, k, a = strfind(s, ophead, pos)
+  if b then
+    local f, trailer, eq = functionend(s, e + 1)
+    if f then
+      return b, f, d, k, a, trailer, eq
+    end
+  end
+end
+
+-- A declaration of variables: names with their pointers, dimensions and
+-- initialisers, separated by commas, up to the ";".
+local function matchvariables (s, pos)
+  local b, e = strfind(s, "^%s*[_%w][_@%w%s%*&:]*[_%w%]]", pos)
+  if not b then
+    return nil
+  end
+  local stop = statementend(s, pos)
+  if strsub(s, stop, stop) ~= ";" then
+    return nil
+  end
+  local text = strsub(s, e + 1, stop - 1)
+  -- parentheses before the first "=" make it no variable
+  local eq = strfind(text, "=", 1, true)
+  local paren = strfind(text, "(", 1, true)
+  if paren and (not eq or paren < eq) then
+    return nil
+  end
+  local _, f = strfind(s, "^%s*", stop + 1)
+  return b, f, strsub(s, b, stop - 1)
+end
+
+local function skip (s, pos)
+  local b = strfind(s, "^%s*", pos)
+  return b, statementend(s, pos)
+end
+
+-- The name a template declaration declares, for its warning.
+local function templatename (s)
+  local _, _, name = strfind(s, "^%s*template%s*%b<>%s*[%w_]*%s*class%s+([_%w]+)")
+  if not name then _, _, name = strfind(s, "^%s*template%s*%b<>%s*[%w_]*%s*struct%s+([_%w]+)") end
+  if not name then _, _, name = strfind(s, "([~_%w]+)%s*%(") end
+  if not name then _, _, name = strfind(s, "([_%w]+)%s*[=;]") end
+  return name or "?"
+end
+
+local function template ()
+  skipstatement("template '" .. templatename(_curr_code) .. "' is not bound (templates are skipped)")
+end
+
+local namespacerule
+function namespacerule (n, b)
+  if n == "" then
+    return
+  end
+  local _, _, outer, inner = strfind(n, "^([_%w]+)::(.+)$")
+  if not outer then
+    return Namespace(n, b)
+  end
+  local base = bodybase
+  local t = _Namespace(_Container{ name = outer })
+  push(t)
+  bodybase = base
+  namespacerule(inner, b)
+  pop()
+  return t
+end
+
+local function matchtypedefstruct (s, pos)
+  local b, e, kw, n, a = strfind(s, "^%s*typedef%s+(%a+)%s+([_%w]+)%s*([%*&%s]*[_%w]+)%s*;%s*", pos)
+  if b and (kw == "struct" or kw == "union" or kw == "class") then
+    return b, e, n, a
+  end
+end
+
+-- The whole statement, when it begins with what the pattern matches.
+local function statementof (pattern)
+  return function (s, pos)
+    local b, _, c = strfind(s, pattern, pos)
+    if b then
+      local _, e = strfind(s, "^%s*", statementend(s, pos) + 1)
+      return b, e, c
+    end
+  end
+end
+
+local luablock = { "^%s*(%b\1\2)", false, function (c) Code(strsub(c, 2, -2)) end }
+local cblock = { "^%s*(%b\3\4)", false, function (c) Verbatim("{" .. strsub(c, 2, -2) .. "\n}\n", "r") end }
+local verbatimline = { "^%s*%$(.-\n)", false, function (l) Verbatim(l) end }
+-- a label outside a class says nothing
+local label = { matchlabel, false, function (w)
+  local curr = classContainer.curr
+  if curr.classtype == "class" then
+    curr.access = w
+  end
+end }
+local empty = { "^%s*;%s*", false, function () end }
+local define = { "^%s*#define%s%s*([^%s]*)[^\n]*\n%s*", true, function (n) Define(n) end }
+local alias = { "^%s*using%s+([_%w]+)%s*=%s*([^;{]-)%s*;%s*", true, function (n, t) Typedef(t .. " " .. n) end }
+
 local rules = {
-  -- embedded Lua code block
-  { "^%s*(%b\1\2)", false, function (c) Code(strsub(c, 2, -2)) end },
-  -- C code block
-  { "^%s*(%b\3\4)", false, function (c) Verbatim("{" .. strsub(c, 2, -2) .. "\n}\n", "r") end },
-  -- verbatim line
-  { "^%s*%$(.-\n)", false, function (l) Verbatim(l) end },
+  luablock, cblock, verbatimline, label, empty,
   -- module, namespace
-  { "^%s*module%s%s*([_%w][_%w]*)%s*(%b{})%s*", true, function (n, b) Module(n, b) end },
-  { "^%s*namespace%s%s*([_%w][_%w]*)%s*(%b{})%s*", true, function (n, b) Namespace(n, b) end },
-  -- #define
-  { "^%s*#define%s%s*([^%s]*)[^\n]*\n%s*", true, function (n) Define(n) end },
+  { "^%s*module%s%s*([_%w][_%w]*)%s*(%b{})%s*", true, function (n, b) markbody() Module(n, b) end },
+  { "^%s*namespace%s*([_%w:]*)%s*(%b{})%s*;?%s*", true, function (n, b) markbody() namespacerule(n, b) end },
+  { "^%s*namespace%s+[_%w]+%s*=[^;]*;%s*", true, function () end },
+  define,
+  -- what is read and skipped: templates, friends, assertions, using-declarations
+  { statementof("^%s*(template)%f[^%w_]"), true, template },
+  { statementof("^%s*(friend)%f[^%w_]"), true, function () end },
+  { "^%s*static_assert%s*%b()%s*;%s*", true, function () end },
+  alias,
+  { "^%s*using%s[^;]*;%s*", true, function () end },
+  -- enum class, enum struct, enums with an underlying type, forward declarations
+  { "^%s*enum%s+class%s+([_%w]+)[^{;]*(%b{})%s*;?%s*", true, function (n, b) Enumerate(n, b, true) end },
+  { "^%s*enum%s+struct%s+([_%w]+)[^{;]*(%b{})%s*;?%s*", true, function (n, b) Enumerate(n, b, true) end },
+  { "^%s*enum%s+([_%w]*)%s*:[^{;]*(%b{})%s*;?%s*", true, function (n, b) Enumerate(n, b) end },
+  { "^%s*enum%s+class%s+([_%w]+)[^;{]*;%s*", true, function (n) Typedef("int " .. n) end },
+  { "^%s*enum%s+struct%s+([_%w]+)[^;{]*;%s*", true, function (n) Typedef("int " .. n) end },
+  { "^%s*enum%s+([_%w]+)%s*:[^;{]*;%s*", true, function (n) Typedef("int " .. n) end },
   -- enum, typedef enum
   { "^%s*enum%s+(%S*)%s*(%b{})%s*;?%s*", true, function (n, b) Enumerate(n, b) end },
   { "^%s*typedef%s+enum[^{]*(%b{})%s*([%w_][^%s]*)%s*;%s*", true, function (b, n) Enumerate(n, b) end },
-  -- operator: declaration, then definition with body
-  { "^%s*([_%w][_%w%s%*&:]*operator)%s*([^%s][^%s]*)%s*(%b())%s*(c?o?n?s?t?)%s*;%s*", true,
-    function (d, k, a, c) Operator(d, k, a, c) end },
-  { "^%s*([_%w][_%w%s%*&:]*operator)%s*([^%s][^%s]*)%s*(%b())%s*(c?o?n?s?t?)%s*%b{}%s*;?%s*", true,
-    function (d, k, a, c) Operator(d, k, a, c) end },
-  -- function declaration: general form, then one-letter name
-  { "^%s*([~_%w][_@%w%s%*&:]*[_%w])%s*(%b())%s*(c?o?n?s?t?)%s*=?%s*0?%s*;%s*", true,
-    function (d, a, c) Function(d, a, c) end },
-  { "^%s*([_%w])%s*(%b())%s*(c?o?n?s?t?)%s*;%s*", true, function (d, a, c) Function(d, a, c) end },
-  -- function with body: general form, then one-letter name
-  { "^%s*([~_%w][_@%w%s%*&:]*[_%w])%s*(%b())%s*(c?o?n?s?t?).-%b{}%s*;?%s*", true,
-    function (d, a, c) Function(d, a, c) end },
-  { "^%s*([_%w])%s*(%b())%s*(c?o?n?s?t?).-%b{}%s*;?%s*", true, function (d, a, c) Function(d, a, c) end },
+  -- what has no binding yet: function pointer types, conversion operators,
+  -- function pointers
+  { "^%s*typedef%s[^;{]-%(%s*[%*&]%s*([_%w]+)%s*%)%s*%b()[^;{]*;%s*", true,
+    function (n) FunctionTypedef(n) end },
+  { statementof("^%s*operator%s+([^%(;]-)%s*%("), true,
+    function (t) unsupported("conversion operator 'operator " .. t .. "' is not supported") end },
+  { statementof("^%s*[_%w][_%w%s%*&:]*%(%s*[%*&]%s*([_%w]*)%s*%)%s*%("), true, function (n)
+      unsupported("function pointer '" .. n .. "' is not supported (callbacks are not bound yet)")
+    end },
+  -- operator, function
+  { matchoperator, true, function (d, k, a, c, eq) Operator(d, k, a, c, eq) end },
+  { matchfunction, true, function (d, a, c, eq) Function(d, a, c, eq) end },
   -- class and struct forward declarations; class, struct, union; typedef struct, union
   { "^%s*class%s*([_%w][_%w@]*)%s*;", true, function (n) Class(n, "", "") end },
   { "^%s*struct%s*([_%w][_%w@]*)%s*;", true, function (n) Class(n, "", "") end },
-  { "^%s*class%s*([_%w][_%w@]*)%s*(.-)%s*(%b{})%s*;%s*", true,
-    function (n, p, b) Class(n, baseclass(p), b) end },
-  { "^%s*struct%s*([_%w][_%w@]*)%s*(.-)%s*(%b{})%s*;%s*", true,
-    function (n, p, b) Class(n, baseclass(p), b) end },
-  { "^%s*union%s*([_%w][_%w@]*)%s*(.-)%s*(%b{})%s*;%s*", true,
-    function (n, p, b) Class(n, baseclass(p), b) end },
+  { "^%s*union%s*([_%w][_%w@]*)%s*;", true, function (n) Class(n, "", "") end },
+  { "^%s*class%s*([_%w][_%w@]*)%s*(.-)%s*(%b{})%s*;%s*", true, classrule("class") },
+  { "^%s*struct%s*([_%w][_%w@]*)%s*(.-)%s*(%b{})%s*;%s*", true, classrule("struct") },
+  { "^%s*union%s*([_%w][_%w@]*)%s*(.-)%s*(%b{})%s*;%s*", true, classrule("union") },
   { "^%s*typedef%s%s*struct%s*[_%w]*%s*(%b{})%s*([_%w][_%w@]*)%s*;%s*", true,
-    function (b, n) Class(n, "", b) end },
+    function (b, n) markbody() Class(n, "", b, "struct") end },
   { "^%s*typedef%s%s*union%s*[_%w]*%s*(%b{})%s*([_%w][_%w@]*)%s*;%s*", true,
-    function (b, n) Class(n, "", b) end },
+    function (b, n) markbody() Class(n, "", b, "union") end },
+  -- typedef struct X Y; declares the type X (an opaque handle of C) and its alias
+  { matchtypedefstruct, true, function (n, a) TypedefStruct(n, a) end },
   -- typedef
   { "^%s*typedef%s%s*(.-)%s*;%s*", true, function (s) Typedef(s) end },
   -- variable, char-array variable, array
   { "^%s*([_%w][_@%s%w%d%*&:]*[_%w%d])%s*;%s*", true, function (d) Variable(d) end },
   { "^%s*([_%w]?[_%s%w%d]-char%s+[_@%w%d]*%s*%[%s*%S+%s*%])%s*;%s*", true, function (d) Variable(d) end },
   { "^%s*([_%w][][_@%s%w%d%*&:]*[]_%w%d])%s*;%s*", true, function (d) Array(d) end },
+  -- several declarators, initialisers, bit fields
+  { matchvariables, true, function (d) Variables(d) end },
 }
 local nrules = getn(rules)
 
+-- Under private and protected access only the verbatim text, the labels, the
+-- macros and the type aliases count; every other statement is read and skipped.
+local hiddenrules = {
+  luablock, cblock, verbatimline, label, empty, define, alias,
+  { "^%s*typedef%s%s*([^;{]-)%s*;%s*", true, function (s) Typedef(s) end },
+  { skip, false, function () end },
+}
+
+-- Internal errors keep the traceback of where they were raised; user errors and
+-- skipped statements pass unchanged.
+local function keeptraceback (e)
+  if rawtype(e) ~= "string" then
+    return e
+  end
+  local _, _, label, text = strfind(e, "^(.-:%d+:%s*)(.*)$")
+  if strsub(text or e, 1, 1) == "#" then
+    return e
+  end
+  return { label = label or "", text = text or e, traceback = debug.traceback("", 2) }
+end
+
 -- Parses one statement of s starting at pos; returns the position after it.
-function classContainer:doparse (s, pos)
-  for i = 1, nrules do
-    local rule = rules[i]
-    local b, e, c1, c2, c3, c4 = strfind(s, rule[1], pos)
+-- base is the position in the package text just before s (nil when unknown).
+function classContainer:doparse (s, pos, base)
+  local list, count = rules, nrules
+  if self.access and self.access ~= "public" then
+    list, count = hiddenrules, getn(hiddenrules)
+  end
+  for i = 1, count do
+    local rule = list[i]
+    local b, e, c1, c2, c3, c4, c5
+    if rawtype(rule[1]) == "function" then
+      b, e, c1, c2, c3, c4, c5 = rule[1](s, pos)
+    else
+      b, e, c1, c2, c3, c4, c5 = strfind(s, rule[1], pos)
+    end
     if b then
       if rule[2] then
         _curr_code = strsub(s, b, e)
       end
-      rule[3](c1, c2, c3, c4)
+      _curr_pos = base and base + (strfind(s, "%S", b) or b)
+      parsetext, parsebase, parsestart = s, base, b
+      local n, curr = self.n, classContainer.curr
+      local ok, err = xpcall(function () rule[3](c1, c2, c3, c4, c5) end, keeptraceback)
+      if not ok then
+        if err ~= SKIP then
+          error(err, 0)
+        end
+        -- what the skipped statement appended goes
+        classContainer.curr = curr
+        for j = n + 1, self.n do self[j] = nil end
+        self.n = n
+      end
       return e + 1
     end
   end
@@ -305,19 +623,22 @@ function classContainer:doparse (s, pos)
     return strlen(s) + 1
   end
   _curr_code = strsub(s, pos)
+  _curr_pos = base and base + (strfind(s, "%S", pos) or pos)
   error("#parse error")
 end
 
 -- Parses a braced body into this container (module, namespace and class bodies).
 function classContainer:parsebody (b)
+  local base = bodybase
+  bodybase = nil
   push(self)
-  self:parse(strsub(b, 2, -2))
+  self:parse(strsub(b, 2, -2), base)
   pop()
 end
 
-function classContainer:parse (s)
+function classContainer:parse (s, base)
   local pos, n = 1, strlen(s)
   while pos <= n do
-    pos = self:doparse(s, pos)
+    pos = self:doparse(s, pos, base)
   end
 end

@@ -1,5 +1,5 @@
--- classPackage: reading, include expansion and preprocessing of a package, and the
--- frame of the binding file and of the header.
+-- classPackage: reading, include expansion and preprocessing of a package, the
+-- positions of its text, and the frame of the binding file and of the header.
 
 classPackage = {
   classtype = "package",
@@ -7,52 +7,793 @@ classPackage = {
 classPackage.__index = classPackage
 setmetatable(classPackage, classContainer)
 
+local strfind, strsub, gsub, strlen = strfind, strsub, gsub, strlen
+
 function classPackage:print ()
   print("Package: " .. self.name)
   self:each("print", "", "")
 end
+local string_gsub = string.gsub
+
+-- Every file a run reads comes through here: the package, included packages,
+-- headers and Lua files (nil reads standard input). Returns the text, or nil
+-- and the io library's message.
+function readsource (path)
+  if not path then
+    return _STDIN:read("*a") or ""
+  end
+  local handle, msg = openfile(path, "r")
+  if not handle then
+    return nil, msg
+  end
+  local text, err = handle:read("*a")
+  closefile(handle)
+  if not text then
+    return nil, path .. ": " .. tostring(err)
+  end
+  return text
+end
+
+local function linebreaks (s)
+  local _, n = string_gsub(s, "\n", "\n")
+  return n
+end
+
+-- Only the line breaks of a text: what stands for removed text, so that every
+-- line of the package text keeps its number.
+local function onlybreaks (s)
+  return strrep("\n", linebreaks(s))
+end
+
+-- Positions. The package text is made of segments, each a stretch of one source
+-- (the package, an included file) starting at a known line of it. A source is
+-- { file, dir, parent (the including source), at (the line of the directive there),
+-- kind ("package", "marked" for header stretches, "header" for whole headers) }.
+-- Preprocessing keeps every line break, so a line of the final text is the same
+-- line of the expanded text, and a segment maps it to its file and line.
+_segments = { n = 0 }
+
+local function addsegment (first, src, line)
+  local n = _segments.n + 1
+  _segments.n = n
+  _segments[n] = { first = first, src = src, line = line }
+end
+
+local function segmentat (line)
+  local lo, hi = 1, _segments.n
+  if hi == 0 then
+    return nil
+  end
+  while lo < hi do
+    local mid = floor((lo + hi + 1) / 2)
+    if _segments[mid].first <= line then
+      lo = mid
+    else
+      hi = mid - 1
+    end
+  end
+  return _segments[lo]
+end
+
+-- The line of position pos in text. Lookups mostly move forward through one
+-- text, so the count goes on from the last one.
+local lastext, lastpos, lastline = nil, 1, 1
+
+function lineat (text, pos)
+  if text ~= lastext or pos < lastpos then
+    lastext, lastpos, lastline = text, 1, 1
+  end
+  if pos > lastpos then
+    lastline = lastline + linebreaks(strsub(text, lastpos, pos - 1))
+    lastpos = pos
+  end
+  return lastline
+end
+
+-- The source and line of a line of the package text.
+function sourceofline (line)
+  local seg = segmentat(line)
+  if not seg then
+    return nil
+  end
+  return seg.src, seg.line + line - seg.first
+end
+
+-- The source and line of a position of text.
+function sourceat (text, pos)
+  return sourceofline(lineat(text, pos))
+end
+
+-- The source of the statement being processed (set by the parser as _curr_pos
+-- in _curr_text), or of the directive being expanded (_curr_loc).
+function currentsource ()
+  if _curr_loc then
+    return _curr_loc.src, _curr_loc.line
+  end
+  if _curr_pos and _curr_text then
+    return sourceat(_curr_text, _curr_pos)
+  end
+  return nil
+end
+
+-- True when the statement being parsed comes from a header bound whole: what it
+-- does not support is skipped with a warning there, and an error elsewhere.
+function inwholeheader ()
+  local src = currentsource()
+  return src ~= nil and src.kind == "header"
+end
+
+-- String and character literals of declarations are kept aside while the text is
+-- preprocessed and parsed; a declaration takes its literals back (defaults).
+_literals = {}
+
+-- Words removed from declarations: those of $ignore (true, or "call" when the
+-- argument list that follows goes too) and the macros a header defines empty.
+_ignored = {}
+
+-- Declarations not bound: $ignore of a qualified name (b2Body::SetUserData, ::f).
+_excluded = {}
+
+function excluded (name)
+  if not next(_excluded) then
+    return false
+  end
+  return _excluded[getnamespace(classContainer.curr) .. gsub(name, "^.*::", "")] ~= nil
+end
+
+function restoreliterals (s)
+  if not strfind(s, "\5", 1, true) then
+    return s
+  end
+  return (string_gsub(s, "\5(%d+)\6", function (n) return _literals[tonumber(n)] end))
+end
+
+local function dirname (path)
+  local _, _, dir = strfind(path, "^(.*/)")
+  return dir or ""
+end
+
+local marker = "[Oo][Mm][Bb][Ii][Xx]_"
+local markedline = "\n([^\n]-)" .. marker .. "([^%s]*)[^\n]*\n"
+local endofstretch = "(.-)\n[^\n]*" .. marker .. "[Ee][Nn][Dd][^\n]*\n"
+
+-- The marked stretches and marked lines of a header, each with the line of the
+-- header it starts at; a line ending in a comment opener (the mark's comment)
+-- contributes the text before it.
+function markedstretches (fn, s, src)
+  local pieces = {}
+  s = "\n" .. s .. "\n"
+  local line = 0
+  local pos = 1
+  local b, e, c, t = strfind(s, markedline, pos)
+  while e do
+    line = line + linebreaks(strsub(s, pos, b))
+    local first = line
+    if strlower(t) == "begin" then
+      local _, f
+      _, f, c = strfind(s, endofstretch, e)
+      if not f then
+        _curr_loc = { src = src, line = first }
+        error("#Unbalanced 'ombix_begin' directive in header file '" .. fn .. "'")
+      end
+      e = f
+    else
+      c = gsub(c, "/%*%s*$", "")
+    end
+    tinsert(pieces, { text = c .. "\n", line = first })
+    line = line + linebreaks(strsub(s, b + 1, e - 1))
+    pos = e
+    b, e, c, t = strfind(s, markedline, pos)
+  end
+  return pieces
+end
+
+-- The package text of a header: an include line for the header, then its marked
+-- stretches and marked lines.
+function extract_code (fn, s)
+  local code = { '\n$#include "' .. fn .. '"\n' }
+  for _, p in ipairs(markedstretches(fn, s)) do
+    tinsert(code, p.text)
+  end
+  return table.concat(code)
+end
+
+-- Include directives: $cfile, $hfile, $pfile, $lfile and $include, with a file
+-- name in double quotes or, for the system's include directories, in angle brackets.
+local directive = "\n[ \t]*%$(%a+)[ \t]*([\"<])([^\n\">]*)[\">][ \t\r]*\n"
+local systemdirs = { "/usr/local/include/", "/usr/include/" }
+local maxincludedepth = 64
+
+-- Finds and reads an included file: beside the including file first, then in the
+-- working directory; a name in angle brackets in the system's include directories.
+local function readincluded (name, angle, src)
+  local candidates = {}
+  if angle then
+    for _, d in ipairs(systemdirs) do tinsert(candidates, d .. name) end
+  else
+    if strsub(name, 1, 1) ~= "/" and src.dir ~= "" then
+      tinsert(candidates, src.dir .. name)
+    end
+    tinsert(candidates, name)
+  end
+  local msg
+  for _, path in ipairs(candidates) do
+    local text
+    text, msg = readsource(path)
+    if text then
+      return text, path
+    end
+  end
+  if angle then
+    error("#" .. name .. ": not found in " .. table.concat(systemdirs, " "))
+  end
+  error("#" .. msg .. ": " .. name)
+end
+
+local function isincluding (src, path)
+  local depth = 0
+  while src do
+    if src.path == path then
+      return true
+    end
+    depth = depth + 1
+    src = src.parent
+  end
+  return depth > maxincludedepth
+end
+
+local function includekind (word)
+  if word == "include" then
+    return "include"
+  end
+  local _, _, k = strfind(word, "^(.)file$")
+  return k
+end
+
+-- Builds the expanded package text: pieces of text, each entered as a segment.
+local function newtext ()
+  return { n = 0, line = 1 }
+end
+
+local function emit (out, piece, src, line)
+  if piece == "" then
+    return
+  end
+  addsegment(out.line, src, line)
+  out.n = out.n + 1
+  out[out.n] = piece
+  out.line = out.line + linebreaks(piece)
+end
+
+local expand
+
+-- The text that an include directive of the given kind stands for.
+local function include (out, kind, name, angle, src, line)
+  _curr_loc = { src = src, line = line }
+  local text, path = readincluded(name, angle, src)
+  if isincluding(src, path) then
+    error("#'" .. name .. "' includes itself (directly or through other files)")
+  end
+  local child = { file = path, path = path, dir = dirname(path), parent = src, at = line }
+  if kind == "c" or kind == "h" then
+    emit(out, '$#include "' .. name .. '"\n', src, line)
+    child.kind = "marked"
+    local pieces = markedstretches(name, text, child)
+    if getn(pieces) == 0 then
+      warning("nothing to bind in '" .. name .. "': it has no ombix marks (bind it whole with $include)")
+    end
+    for _, p in ipairs(pieces) do
+      expand(out, p.text, child, p.line)
+    end
+  elseif kind == "p" then
+    child.kind = "package"
+    expand(out, "\n" .. text .. "\n", child, 0)
+  elseif kind == "l" then
+    child.kind = "lua"
+    emit(out, "$[", src, line)
+    emit(out, "\n" .. text, child, 0)
+    emit(out, "\n$]\n", src, line + 1)
+  elseif kind == "include" then
+    if angle then
+      emit(out, "$#include <" .. name .. ">\n", src, line)
+    else
+      emit(out, '$#include "' .. name .. '"\n', src, line)
+    end
+    child.kind = "header"
+    emit(out, "\n" .. text .. "\n", child, 0)
+  else
+    error("#Invalid include directive (use $cfile, $hfile, $pfile, $lfile or $include)")
+  end
+  _curr_loc = nil
+end
+
+-- Copies text (whose first character is at the given line of src) into out,
+-- expanding its include directives in place, nested ones first.
+function expand (out, text, src, line)
+  local from, pos = 1, 1
+  while true do
+    local b, e, word, open, name = strfind(text, directive, pos)
+    if not b then
+      break
+    end
+    local kind = includekind(word)
+    if kind then
+      local piece = strsub(text, from, b)
+      emit(out, piece, src, line)
+      line = line + linebreaks(piece)
+      include(out, kind, name, open == "<", src, line)
+      from, line = e + 1, line + 1
+    end
+    pos = e
+  end
+  emit(out, strsub(text, from), src, line)
+end
+
+-- The C preprocessor lines of a package text. Conditionals are evaluated with
+-- the macros the text defines (and __cplusplus, since declarations are read as
+-- C++); #define lines stay for the parser, except in headers bound whole, where
+-- only numeric constants are bound and a macro defined empty (or as attributes
+-- only) is ignored where it is used (an export macro). Other directives are dropped.
+
+local keywords = {}
+for w in string.gfind("inline static extern const volatile void char short int long float double " ..
+                      "signed unsigned bool struct class union enum typedef virtual", "%S+") do
+  keywords[w] = true
+end
+
+-- A bitwise operation on non-negative integers, bit by bit.
+local function bitwise (a, b, f)
+  local r, bit = 0, 1
+  a, b = floor(a), floor(b)
+  while a > 0 or b > 0 do
+    if f(math.mod(a, 2), math.mod(b, 2)) then
+      r = r + bit
+    end
+    a, b, bit = floor(a / 2), floor(b / 2), bit * 2
+  end
+  return r
+end
+
+-- Evaluates the expression of an #if line; unknown names are 0, as in C.
+local function evaluate (expr, macros, depth)
+  local tokens, n = {}, 0
+  local pos = 1
+  while true do
+    local b, e = strfind(expr, "^%s+", pos)
+    if b then pos = e + 1 end
+    if pos > strlen(expr) then break end
+    local tok
+    for _, p in ipairs { "^%d[%w%.]*", "^[%a_][%w_]*", "^\5%d+\6", "^&&", "^||", "^==", "^!=",
+                         "^<=", "^>=", "^<<", "^>>", "^[%(%)!~%-%+%*/%%<>&|%^%?:,]" } do
+      b, e = strfind(expr, p, pos)
+      if b then tok = strsub(expr, b, e) break end
+    end
+    if not tok then
+      error("#cannot evaluate the condition '" .. expr .. "'")
+    end
+    n = n + 1
+    tokens[n] = tok
+    pos = e + 1
+  end
+  local i = 1
+  local function peek () return tokens[i] end
+  local function take () i = i + 1 return tokens[i - 1] end
+  local function fail () error("#cannot evaluate the condition '" .. restoreliterals(expr) .. "'") end
+  local binary = {
+    { "||", function (a, b) return (a ~= 0 or b ~= 0) and 1 or 0 end },
+    { "&&", function (a, b) return (a ~= 0 and b ~= 0) and 1 or 0 end },
+    { "|", function (a, b) return bitwise(a, b, function (x, y) return x + y > 0 end) end },
+    { "^", function (a, b) return bitwise(a, b, function (x, y) return x ~= y end) end },
+    { "&", function (a, b) return bitwise(a, b, function (x, y) return x + y == 2 end) end },
+    { "==", function (a, b) return a == b and 1 or 0 end, "!=", function (a, b) return a ~= b and 1 or 0 end },
+    { "<", function (a, b) return a < b and 1 or 0 end, ">", function (a, b) return a > b and 1 or 0 end,
+      "<=", function (a, b) return a <= b and 1 or 0 end, ">=", function (a, b) return a >= b and 1 or 0 end },
+    { "<<", function (a, b) return a * 2 ^ b end, ">>", function (a, b) return floor(a / 2 ^ b) end },
+    { "+", function (a, b) return a + b end, "-", function (a, b) return a - b end },
+    { "*", function (a, b) return a * b end, "/", function (a, b) return b ~= 0 and floor(a / b) or 0 end,
+      "%", function (a, b) return b ~= 0 and math.mod(a, b) or 0 end },
+  }
+  local level
+  local function unary ()
+    local t = take()
+    if t == nil then fail() end
+    if t == "!" then return unary() == 0 and 1 or 0 end
+    if t == "-" then return -unary() end
+    if t == "+" then return unary() end
+    if t == "~" then return -unary() - 1 end
+    if t == "(" then
+      local v = level(1)
+      if take() ~= ")" then fail() end
+      return v
+    end
+    if t == "defined" then
+      local paren = peek() == "("
+      if paren then take() end
+      local name = take()
+      if not name or not strfind(name, "^[%a_]") then fail() end
+      if paren and take() ~= ")" then fail() end
+      return macros[name] and 1 or 0
+    end
+    if strfind(t, "^%d") then
+      local digits = gsub(t, "[uUlL]+$", "")
+      local v
+      if strfind(digits, "^0[xX]") then
+        v = tonumber(strsub(digits, 3), 16)
+      elseif strfind(digits, "^0%d") then
+        v = tonumber(digits, 8)
+      else
+        v = tonumber(digits)
+      end
+      return v or fail()
+    end
+    if strfind(t, "^[%a_]") then
+      if peek() == "(" then
+        -- a function-like macro or a compiler query: not known here
+        local d = 0
+        repeat
+          local p = take()
+          if p == "(" then d = d + 1 elseif p == ")" then d = d - 1 elseif p == nil then fail() end
+        until d == 0
+        return 0
+      end
+      if t == "true" then return 1 end
+      local value = macros[t]
+      if value and value ~= "" and depth < 20 then
+        return evaluate(value, macros, depth + 1)
+      end
+      return 0
+    end
+    if strfind(t, "^\5") then
+      local lit = _literals[tonumber(strsub(t, 2, -2))]
+      return strbyte(lit, 2) or 0
+    end
+    fail()
+  end
+  function level (l)
+    if l > getn(binary) then
+      return unary()
+    end
+    local v = level(l + 1)
+    while true do
+      local t, op = peek(), nil
+      local ops = binary[l]
+      for k = 1, getn(ops), 2 do
+        if ops[k] == t then op = ops[k + 1] end
+      end
+      if not op then break end
+      take()
+      v = op(v, level(l + 1))
+    end
+    if l == 1 and peek() == "?" then
+      take()
+      local a = level(1)
+      if take() ~= ":" then fail() end
+      local b = level(1)
+      v = (v ~= 0) and a or b
+    end
+    return v
+  end
+  local v = level(1)
+  if i <= n then fail() end
+  return v
+end
+
+-- A #define of a header bound whole: kept (a numeric constant), or dropped with
+-- the reason; a macro defined empty joins the ignored words.
+local function headerdefine (name, params, value)
+  if params ~= "" then
+    warning("function-like macro '" .. name .. "' is not bound")
+    return false
+  end
+  -- an export macro: empty, or only attributes, which declarations lose anyway
+  local bare = gsub(gsub(gsub(value, "__attribute__%s*%b()", ""), "__declspec%s*%b()", ""), "%[%b[]%]", "")
+  if strfind(bare, "^%s*$") then
+    _ignored[name] = true
+    return false
+  end
+  local _, _, literal = strfind(value, "\5(%d+)\6")
+  if (literal and strsub(_literals[tonumber(literal)], 1, 1) == '"')
+     or keywords[value] or _ignored[value] or strfind(value, "__attribute__") or strfind(value, "__declspec")
+     or strfind(value, "[{};]") then
+    warning("macro '" .. name .. "' is not bound: only numeric constants are")
+    return false
+  end
+  return true
+end
+
+local function cpplines (code)
+  if not strfind(code, "\n[ \t]*#[ \t]*%a") then
+    return code
+  end
+  local out, n = {}, 0
+  local macros = { __cplusplus = "201703L", __STDC__ = "1" }
+  local frames = {}       -- one per open conditional: { active, taken, outer }
+  local active = true
+  local pos = 1
+  while true do
+    local b, e, name = strfind(code, "\n[ \t]*#[ \t]*(%a+)", pos)
+    if not b then
+      break
+    end
+    -- the directive runs to the first line break not escaped by a backslash
+    local stop = strfind(code, "\n", e + 1, true) or strlen(code) + 1
+    while strsub(code, stop - 1, stop - 1) == "\\" do
+      stop = strfind(code, "\n", stop + 1, true) or strlen(code) + 1
+    end
+    local chunk = strsub(code, pos, b)
+    n = n + 1
+    out[n] = active and chunk or onlybreaks(chunk)
+    local body = strsub(code, b + 1, stop - 1)
+    local args = gsub(gsub(strsub(code, e + 1, stop - 1), "\\\n", " "), "^%s*(.-)%s*$", "%1")
+    _curr_text, _curr_pos = code, b + 1
+    local keep = false
+    if name == "if" or name == "ifdef" or name == "ifndef" then
+      local value = false
+      if active then
+        if name == "if" then
+          value = evaluate(args, macros, 0) ~= 0
+        else
+          local _, _, m = strfind(args, "^([%a_][%w_]*)")
+          if not m then error("#" .. "#" .. name .. " without a macro name") end
+          value = (macros[m] ~= nil) == (name == "ifdef")
+        end
+      end
+      tinsert(frames, { outer = active, taken = value })
+      active = active and value
+    elseif name == "elif" or name == "else" then
+      local f = frames[getn(frames)]
+      if not f or f.sawelse then error("#" .. "#" .. name .. " without #if") end
+      local value = false
+      if f.outer and not f.taken then
+        value = name == "else" or evaluate(args, macros, 0) ~= 0
+      end
+      f.sawelse = name == "else"
+      f.taken = f.taken or value
+      active = f.outer and value
+    elseif name == "endif" then
+      local f = tremove(frames)
+      if not f then error("#" .. "#endif without #if") end
+      active = f.outer
+    elseif active and name == "define" then
+      local _, _, m, params, value = strfind(args, "^([%a_][%w_]*)(%b())%s*(.-)$")
+      if not m then
+        _, _, m, value = strfind(args, "^([%a_][%w_]*)%s*(.-)$")
+        params = ""
+      end
+      -- a #define without a name is the parser's to report
+      if m then
+        macros[m] = value
+      end
+      local src = sourceat(code, b + 1)
+      keep = not m or not (src and src.kind == "header") or headerdefine(m, params, value)
+      if keep then
+        n = n + 1
+        -- the parser's rule takes one line: the continued lines follow as blank ones
+        out[n] = gsub(body, "\\\n", " ") .. onlybreaks(body)
+      end
+    elseif active and name == "undef" then
+      local _, _, m = strfind(args, "^([%a_][%w_]*)")
+      if m then macros[m] = nil end
+    elseif active and name == "include" then
+      local src = sourceat(code, b + 1)
+      if src and src.kind == "package" then
+        warning("'#include' is not read by ombix; '$#include' writes it into the binding")
+      end
+    elseif active and not (name == "pragma" or name == "error" or name == "warning"
+                           or name == "line" or name == "ident" or name == "import" or name == "") then
+      error("#unknown preprocessor directive '#" .. name .. "'")
+    end
+    if not keep then
+      n = n + 1
+      out[n] = onlybreaks(body)
+    end
+    pos = stop
+  end
+  if getn(frames) > 0 then
+    error("#unterminated conditional (#if without #endif)")
+  end
+  local rest = strsub(code, pos)
+  n = n + 1
+  out[n] = active and rest or onlybreaks(rest)
+  _curr_pos = nil
+  return table.concat(out, "", 1, n)
+end
+
+-- Removes comments (a block comment holding another opener goes up to the closer
+-- that balances it) and keeps string and character literals aside. A comment
+-- becomes its own line breaks, or a blank.
+local function stripcomments (code)
+  if not strfind(code, "[/\"']") then
+    return code
+  end
+  local out, n = {}, 0
+  local pos, from = 1, 1
+  local len = strlen(code)
+  while true do
+    local b = strfind(code, "[/\"']", pos)
+    if not b then
+      break
+    end
+    local c = strsub(code, b, b)
+    local e
+    local replacement
+    if c == "/" then
+      local c2 = strsub(code, b + 1, b + 1)
+      if c2 == "/" then
+        e = (strfind(code, "\n", b, true) or len + 1) - 1
+        replacement = ""
+      elseif c2 == "*" then
+        local depth, p = 1, b + 2
+        while depth > 0 do
+          local o = strfind(code, "/*", p, true)
+          local cl = strfind(code, "*/", p, true)
+          if not cl then
+            _curr_text, _curr_pos = code, b
+            error("#unterminated comment")
+          end
+          if o and o < cl then
+            depth, p = depth + 1, o + 2
+          else
+            depth, p = depth - 1, cl + 2
+          end
+        end
+        e = p - 1
+        local comment = strsub(code, b, e)
+        replacement = strfind(comment, "\n", 1, true) and onlybreaks(comment) or " "
+      end
+    else
+      -- a literal ends at the next unescaped quote of its kind on its line
+      local p = b + 1
+      while true do
+        local q = strfind(code, "[\\\n" .. c .. "]", p)
+        if not q or strsub(code, q, q) == "\n" then
+          e = nil
+          break
+        end
+        if strsub(code, q, q) == "\\" then
+          p = q + 2
+        else
+          e = q
+          break
+        end
+      end
+      if e then
+        tinsert(_literals, strsub(code, b, e))
+        replacement = "\5" .. getn(_literals) .. "\6"
+      end
+    end
+    if replacement then
+      n = n + 1
+      out[n] = strsub(code, from, b - 1)
+      n = n + 1
+      out[n] = replacement
+      from, pos = e + 1, e + 1
+    else
+      pos = b + 1
+    end
+  end
+  n = n + 1
+  out[n] = strsub(code, from)
+  return table.concat(out, "", 1, n)
+end
+
+-- Words that declarations may carry and the generator has no use for; the
+-- words of $ignore and the export macros of headers join them.
+local dropped = { "inline", "extern", "virtual", "explicit", "mutable", "typename", "thread_local",
+                  "__inline", "__inline__", "__forceinline", "__extension__", "__restrict",
+                  "__restrict__", "_Noreturn", "register" }
+local droppedcalls = { "__attribute__", "__declspec", "alignas", "noexcept", "throw" }
+
+local function removeword (code, w, call)
+  if not strfind(code, w, 1, true) then
+    return code
+  end
+  if call then
+    code = gsub(code, "%f[%w_]" .. w .. "%s*%b()", " ")
+  end
+  return (gsub(code, "%f[%w_]" .. w .. "%f[^%w_]", ""))
+end
+
+-- One $renaming or $ignore directive, at pos of code.
+local function directive (code, pos, word, rest)
+  _curr_text, _curr_pos = code, pos
+  if word == "renaming" then
+    appendrenaming(rest)
+  else
+    for w in string.gfind(rest, "%S+") do
+      local _, _, name, call = strfind(w, "^([%a_][%w_]*)(%(?%)?)$")
+      if strfind(w, "^[%w_:]*::[%a_][%w_]*$") then
+        _excluded[gsub(w, "^::", "")] = true
+      elseif not name or (call ~= "" and call ~= "()") then
+        error("#invalid $ignore word '" .. w .. "': write a name, a name followed by () " ..
+              "to ignore it with its argument list, or a qualified name (Class::member, ::function)")
+      else
+        _ignored[name] = call == "" and true or "call"
+      end
+    end
+  end
+  _curr_pos = nil
+end
+
+-- The $renaming and $ignore directives: lines of the package that comment
+-- removal left, read in text order; they leave empty lines.
+local function directives (code, V)
+  for pos, i in string.gfind(code, "()#(%d+)#") do
+    local line = V[tonumber(i)]
+    local _, _, word, rest = strfind(line, "^%$(%a+)%s*(.-)%s*$")
+    if word == "renaming" or word == "ignore" then
+      directive(code, pos, word, rest)
+      V[tonumber(i)] = ""
+    end
+  end
+end
+
 
 function classPackage:preprocess ()
+  local code = self.code
   local L, C, V = {}, {}, {}
+  -- a placeholder keeps the line breaks of what it stands for
   local function keep (list, open, close)
     return function (c)
       tinsert(list, c)
-      return "\n#" .. open .. getn(list) .. close .. "#"
+      return "#" .. open .. getn(list) .. onlybreaks(c) .. close .. "#"
     end
+  end
+  local function closer (byte)
+    return function (ws) return byte .. "\n" .. onlybreaks(ws) end
   end
 
   -- protect Lua blocks, C blocks and verbatim lines
-  self.code = gsub(self.code, "\n%s*%$%[", "\1")
-  self.code = gsub(self.code, "\n%s*%$%]", "\2")
-  self.code = gsub(self.code, "(%b\1\2)", keep(L, "[", "]"))
-  self.code = gsub(self.code, "\n%s*%$%<", "\3")
-  self.code = gsub(self.code, "\n%s*%$%>", "\4")
-  self.code = gsub(self.code, "(%b\3\4)", keep(C, "<", ">"))
-  self.code = gsub(self.code, "\n(%s*%$[^%[%]][^\n]*)", keep(V, "", ""))
+  code = gsub(code, "(\n%s*)%$%[", "%1\1")
+  code = gsub(code, "\n(%s*)%$%]", closer("\2"))
+  code = gsub(code, "(%b\1\2)", keep(L, "[", "]"))
+  code = gsub(code, "(\n%s*)%$%<", "%1\3")
+  code = gsub(code, "\n(%s*)%$%>", closer("\4"))
+  code = gsub(code, "(%b\3\4)", keep(C, "<", ">"))
+  code = gsub(code, "\n(%s*)(%$[^%[%]][^\n]*)", function (ws, line)
+    tinsert(V, line)
+    return "\n" .. ws .. "#" .. getn(V) .. "#"
+  end)
 
-  -- comments: nested block comments go as a whole
-  self.code = gsub(self.code, "(//[^\n]*)", "")
-  self.code = gsub(self.code, "/%*", "\1")
-  self.code = gsub(self.code, "%*/", "\2")
-  self.code = gsub(self.code, "%b\1\2", "")
-  self.code = gsub(self.code, "\1", "/*")
-  self.code = gsub(self.code, "\2", "*/")
+  code = stripcomments(code)
+  directives(code, V)
+  code = cpplines(code)
 
-  self.code = gsub(self.code, "%s*@%s*", "@")
-  self.code = gsub(self.code, "%s?inline(%s)", "%1")
-  self.code = gsub(self.code, "%s?extern(%s)", "%1")
-  self.code = gsub(self.code, "%s?virtual(%s)", "%1")
-  self.code = gsub(self.code, "public:", "")
+  -- extern "C" blocks: their declarations belong to the enclosing scope
+  if strfind(code, "extern", 1, true) then
+    code = gsub(code, "%f[%w_]extern%s*\5(%d+)\6%s*(%b{})", function (i, body)
+      return " " .. strsub(body, 2, -2) .. " "
+    end)
+    code = gsub(code, "%f[%w_]extern%s*\5%d+\6", "")
+  end
+  for w, how in pairs(_ignored) do
+    code = removeword(code, w, how == "call")
+  end
+  for _, w in ipairs(dropped) do
+    code = removeword(code, w)
+  end
+  for _, w in ipairs(droppedcalls) do
+    code = removeword(code, w, true)
+  end
+  if strfind(code, "[[", 1, true) then
+    code = gsub(code, "%[%b[]%]", " ")
+  end
+  if strfind(code, "constexpr", 1, true) then
+    code = gsub(code, "%f[%w_]constexpr%f[^%w_]", "const")
+  end
+
+  code = gsub(code, "[ \t]*@[ \t]*", "@")
 
   -- one-word pseudo-types for the pointer types with a kind of their own
-  self.code = gsub(self.code, "([^%w_])void%s*%*", "%1_userdata ")
-  self.code = gsub(self.code, "([^%w_])void%s*%*", "%1_userdata ")
-  self.code = gsub(self.code, "([^%w_])char%s*%*", "%1_cstring ")
-  self.code = gsub(self.code, "([^%w_])lua_State%s*%*", "%1_lstate ")
+  code = gsub(code, "([^%w_])void[ \t]*%*", "%1_userdata ")
+  code = gsub(code, "([^%w_])void[ \t]*%*", "%1_userdata ")
+  code = gsub(code, "([^%w_])char[ \t]*%*", "%1_cstring ")
+  code = gsub(code, "([^%w_])lua_State[ \t]*%*", "%1_lstate ")
 
-  self.code = gsub(self.code, "%#%[(%d+)%]%#", function (n) return L[tonumber(n)] end)
-  self.code = gsub(self.code, "%#%<(%d+)%>%#", function (n) return C[tonumber(n)] end)
-  self.code = gsub(self.code, "%#(%d+)%#", function (n) return V[tonumber(n)] end)
+  code = gsub(code, "#%[(%d+)\n*%]#", function (n) return L[tonumber(n)] end)
+  code = gsub(code, "#<(%d+)\n*>#", function (n) return C[tonumber(n)] end)
+  code = gsub(code, "#(%d+)#", function (n) return V[tonumber(n)] end)
+  self.code = code
 end
 
 function classPackage:preamble ()
@@ -100,12 +841,12 @@ function classPackage:preamble ()
   local types = {}
   for t in pairs(_usertype) do tinsert(types, t) end
   sort(types)
+  if getn(types) == 0 then
+    -- no type to register: the state is still a parameter
+    output(" (void)ombix_S;")
+  end
   for _, t in ipairs(types) do
     output(" ombix_usertype(ombix_S,\"", t, "\");")
-  end
-  if not types[1] then
-    -- bindings compile without warnings: the state is used
-    output(" (void)ombix_S;")
   end
   output("}")
   output("\n")
@@ -142,125 +883,45 @@ function _Package (t)
   return t
 end
 
-local markedline = "\n([^\n]-)[Oo][Mm][Bb][Ii][Xx]_([^%s]*)[^\n]*\n"
-local endofstretch = "(.-)\n[^\n]*[Oo][Mm][Bb][Ii][Xx]_[Ee][Nn][Dd][^\n]*\n"
-
--- The package text of a header: an include line for the header, then its marked
--- stretches and marked lines.
-function extract_code (fn, s)
-  local code = { '\n$#include "' .. fn .. '"\n' }
-  s = "\n" .. s .. "\n"
-  local _, e, c, t = strfind(s, markedline)
-  while e do
-    if strlower(t) == "begin" then
-      _, e, c = strfind(s, endofstretch, e)
-      if not e then
-        error("#Unbalanced 'ombix_begin' directive in header file '" .. fn .. "'")
-      end
-    end
-    tinsert(code, c)
-    tinsert(code, "\n")
-    _, e, c, t = strfind(s, markedline, e)
-  end
-  return table.concat(code)
-end
-
-local function readwhole (handle, fn)
-  local text, msg = read(handle, "*a")
-  if not text then
-    error("#" .. fn .. ": " .. tostring(msg))
-  end
-  return text
-end
-
-local includepattern = "\n%s*%$(.)file%s*\"(.-)\"%s*\n"
-local maxincludedepth = 64
-
-local function includetext (kind, fn)
-  local handle, msg = openfile(fn, "r")
-  if not handle then
-    error("#" .. msg .. ": " .. fn)
-  end
-  local text = readwhole(handle, fn)
-  closefile(handle)
-  if kind == "c" or kind == "h" then
-    return extract_code(fn, text)
-  elseif kind == "p" then
-    return "\n\n" .. text
-  elseif kind == "l" then
-    return "\n$[\n" .. text .. "\n$]\n"
-  end
-  error("#Invalid include directive (use $cfile, $pfile or $lfile)")
-end
-
--- Expands include directives until none is left. Inserted text is scanned again
--- before the text after it, which expands nested includes in the same order as
--- repeated passes would; the stack of insertions that enclose a directive tells
--- whether a file includes itself.
-local function expandincludes (code, top)
-  local open = {}
-  local pos = 1
-  while true do
-    local b, e, kind, fn = strfind(code, includepattern, pos)
-    if not b then
-      return code
-    end
-    local dollar = strfind(code, "$", b, true)
-    while getn(open) > 0 and open[getn(open)].stop < dollar do
-      tremove(open)
-    end
-    if fn == top or getn(open) >= maxincludedepth then
-      error("#'" .. fn .. "' includes itself (directly or through other files)")
-    end
-    for i = 1, getn(open) do
-      if open[i].file == fn then
-        error("#'" .. fn .. "' includes itself (directly or through other files)")
-      end
-    end
-    local text = includetext(kind, fn)
-    local stop = b + strlen(text) - 1
-    local shift = strlen(text) - (e - b + 1)
-    for i = 1, getn(open) do
-      if open[i].stop >= e then
-        open[i].stop = open[i].stop + shift
-      else
-        open[i].stop = stop
-      end
-    end
-    tinsert(open, { stop = stop, file = fn })
-    code = strsub(code, 1, b - 1) .. text .. strsub(code, e + 1)
-    pos = b
-  end
-end
-
+-- Reads the input (a file, or standard input when fn is nil), expands its
+-- includes, preprocesses and parses it.
 function Package (name, fn)
   local ext = "pkg"
+  local text, msg = readsource(fn)
+  if not text then
+    error("#" .. msg)
+  end
+  local src = { file = fn or "<stdin>", path = fn, dir = fn and dirname(fn) or "", kind = "package" }
   if fn then
-    local st, msg = readfrom(fn)
-    if not st then
-      error("#" .. msg)
-    end
     local _, _, e = strfind(fn, ".*%.(.*)$")
     ext = e or ""
   end
-  local code = "\n" .. readwhole(_INPUT, fn or "stdin")
-  if ext == "h" or ext == "hpp" then
-    code = extract_code(fn, code)
-  end
-  if fn then
-    readfrom()
-  end
 
-  code = gsub(code, "%s*%$renaming%s*(.-)%s*\n", function (r)
-    appendrenaming(r)
-    return "\n"
-  end)
-  code = expandincludes(code, fn)
+  local out = newtext()
+  if ext == "h" or ext == "hpp" then
+    src.kind = "marked"
+    local top = { file = src.file, dir = "", kind = "package" }
+    emit(out, '\n$#include "' .. fn .. '"\n', top, 0)
+    local pieces = markedstretches(fn, text, src)
+    if getn(pieces) == 0 then
+      _curr_loc = { src = top, line = 1 }
+      warning("nothing to bind in '" .. fn .. "': it has no ombix marks (bind it whole with $include from a package)")
+      _curr_loc = nil
+    end
+    for _, p in ipairs(pieces) do
+      expand(out, p.text, src, p.line)
+    end
+  else
+    expand(out, "\n" .. text, src, 0)
+  end
+  local code = table.concat(out, "", 1, out.n)
 
   local t = _Package(_Container { name = name, code = code })
   push(t)
   t:preprocess()
-  t:parse(t.code)
+  _curr_text = t.code
+  t:parse(t.code, 0)
+  _curr_pos, _curr_code = nil, nil
   pop()
   return t
 end

@@ -7,6 +7,9 @@ classDefine.__index = classDefine
 setmetatable(classDefine, classFeature)
 
 function Define (n)
+  if strfind(n, "(", 1, true) then
+    unsupported("function-like macro '" .. gsub(n, "%(.*$", "") .. "' cannot be bound")
+  end
   return _Define({ name = n })
 end
 

@@ -7,8 +7,10 @@ classEnumerate = {
 classEnumerate.__index = classEnumerate
 setmetatable(classEnumerate, classFeature)
 
-function Enumerate (n, b)
-  local t = split(strsub(b, 2, -2), ",")
+-- scoped is true for enum class and enum struct: the enumerators are fields of
+-- a table named after the enumeration.
+function Enumerate (n, b, scoped)
+  local t = splitlist(strsub(b, 2, -2))
   local e = { n = 0, lnames = {} }
   for i = 1, t.n do
     -- the value after "=" is the compiler's business
@@ -22,6 +24,7 @@ function Enumerate (n, b)
     end
   end
   e.name = n
+  e.scoped = scoped
   if n ~= "" then
     Typedef("int " .. n)
   end
@@ -32,11 +35,27 @@ function _Enumerate (t)
   setmetatable(t, classEnumerate)
   append(t)
   appendenum(t)
+  if not t.scoped then
+    for i = 1, t.n do
+      classContainer.curr:declare(t[i])
+    end
+  end
   return t
 end
 
 function classEnumerate:register ()
   local prefix = getnamespace(classContainer.curr)
+  if self.scoped then
+    -- a scoped enumerator converts to a number only when cast
+    output(' ombix_module(ombix_S,"' .. self.name .. '",0);')
+    output(' ombix_beginmodule(ombix_S,"' .. self.name .. '");')
+    for i = 1, self.n do
+      output(" ombix_constant(ombix_S,\"" .. self.lnames[i] .. "\",(lua_Number)" .. prefix .. self.name ..
+             "::" .. self[i] .. ");")
+    end
+    output(" ombix_endmodule(ombix_S);")
+    return
+  end
   for i = 1, self.n do
     output(" ombix_constant(ombix_S,\"" .. self.lnames[i] .. "\"," .. prefix .. self[i] .. ");")
   end

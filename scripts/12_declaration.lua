@@ -53,17 +53,102 @@ local function has (s, c)
   return strfind(s, c, 1, true) ~= nil
 end
 
+local string_gsub = string.gsub
+
+-- The words that may stand before the type of a declaration.
+local modifiers = {}
+for w in string.gfind("const volatile unsigned signed short long static struct class union enum", "%S+") do
+  modifiers[w] = true
+end
+
+-- Type aliases that a declaration spells out: a pointer or reference typedef
+-- stands for its target with the mark (short names, for a cheap test).
+_pointertypedefs = {}
+-- Function pointer and array types: a declaration of such a type is not bound.
+_unsupportedtypes = {}
+
+local function expandaliases (s)
+  return (string_gsub(s, "%f[%w_]([%a_][%w_:]*)", function (w)
+    if _unsupportedtypes[w] then
+      unsupported("'" .. showcode(s) .. "' has the type '" .. w .. "', " .. _unsupportedtypes[w] ..
+                  ", which is not supported")
+    end
+    if _pointertypedefs[w] then
+      local td = global_typedefs[findtype(w) or ""]
+      if td and td.ptr then
+        return td.mod .. " " .. td.type .. td.ptr .. " "
+      end
+    end
+  end))
+end
+
+-- Const written after its type (east const) goes in front; a const after a
+-- pointer (the pointer itself is constant) goes.
+local function normaliseconst (s)
+  s = gsub(s, "%*%s*const%f[^%w_]", "*")
+  for _, pseudo in ipairs { "_cstring", "_userdata", "_lstate" } do
+    s = gsub(s, "(" .. pseudo .. ")%s+const%f[^%w_]", "%1")
+  end
+  s = string_gsub(s, "([%w_:]+)(%s+)const%f[^%w_]", function (w, sp)
+    if not modifiers[w] then
+      return "const " .. w .. sp
+    end
+  end)
+  s = gsub(s, "%f[%w_]char%s*%*", "_cstring ")
+  s = gsub(s, "%f[%w_]void%s*%*", "_userdata ")
+  return s
+end
+
 function Declaration (s, kind, param)
+  -- the default value: what follows the first "=", since a declarator holds none
+  local def
   if has(s, "=") then
-    s = gsub(s, "%s*=%s*", "=")
+    local eq = strfind(s, "=", 1, true)
+    def = gsub(strsub(s, eq + 1), "^%s*(.-)%s*$", "%1")
+    s = gsub(strsub(s, 1, eq - 1), "^%s*(.-)%s*$", "%1")
+    if def == "" then
+      error("#missing default value after '" .. showcode(s) .. " ='")
+    end
+    def = gsub(gsub(gsub(def, "_cstring", "char*"), "_userdata", "void*"), "_lstate", "lua_State*")
   end
   if kind == "var" and (s == "" or s == "void") then
     return _Declaration({ type = "void", kind = kind }, param)
   end
+  if has(s, "...") then
+    unsupported("variadic parameter list (...) is not supported")
+  end
+  if has(s, "&&") then
+    unsupported("rvalue reference '" .. showcode(s) .. "' is not supported")
+  end
+  if has(s, "(") then
+    unsupported("function pointer '" .. showcode(s) .. "' is not supported (callbacks are not bound yet)")
+  end
+  if next(_pointertypedefs) or next(_unsupportedtypes) then
+    s = expandaliases(s)
+  end
+  if has(s, "const") then
+    s = normaliseconst(s)
+  end
+  if has(s, "[]") or strfind(s, "%[%s+%]") then
+    -- an array of unknown size: a char array is a string, any other has no table form
+    local b, _, before, name = strfind(s, "^(.-)%f[%w_]char%s+([_%w@]*)%s*%[%s*%]$")
+    if b then
+      s = before .. "_cstring " .. name
+    else
+      unsupported("array '" .. s .. "' without a size is not supported")
+    end
+  end
 
   local function finish (t)
     t.kind = kind
+    t.def = def
     t = _Declaration(t, param)
+    for w in string.gfind(t.mod, "%S+") do
+      if not modifiers[w] then
+        unsupported("unknown word '" .. w .. "' in the declaration '" .. showcode(s) ..
+                    "' (a missing ';', or a macro to $ignore?)")
+      end
+    end
     -- the wrapper would push the address as a number: refuse int* f()
     if kind == "func" and t.ret == "*" then
       error("#invalid function return type: " .. s ..
@@ -217,7 +302,39 @@ function classDeclaration:checktype ()
   end
 end
 
+-- Names that a class or namespace around the declaration declares, used in a
+-- default value or a dimension: the wrapper stands outside that scope, so they
+-- get its prefix.
+local function qualifynames (expr)
+  if not strfind(expr, "[%a_]") then
+    return expr
+  end
+  return (string_gsub(expr, "()%f[%w_]([%a_][%w_]*)", function (p, id)
+    local before = strsub(expr, p - 2, p - 1)
+    if strsub(before, -1) == "." or before == "->" or before == "::" then
+      return nil
+    end
+    local c = classContainer.curr
+    while c do
+      if c.declared[id] then
+        local prefix = getnamespace(c)
+        if prefix ~= "" then
+          return prefix .. id
+        end
+        return nil
+      end
+      c = c.prox
+    end
+  end))
+end
+
 function classDeclaration:decltype ()
+  if self.def ~= "" then
+    self.def = restoreliterals(qualifynames(self.def))
+  end
+  if self.dim ~= "" then
+    self.dim = restoreliterals(qualifynames(self.dim))
+  end
   self.type = typevar(self.type)
   if strfind(self.mod, "const") then
     self.type = "const " .. self.type
@@ -345,16 +462,17 @@ function outenumranges ()
   output("/* ranges of the enumerations: the values their conversions keep */")
   for _, name in ipairs(names) do
     local e = global_enums[name]
-    local prefix = strsub(name, 1, -strlen(e.name) - 1)
+    -- a scoped enumeration (enum class) holds its constants itself
+    local prefix = e.scoped and name .. "::" or strsub(name, 1, -strlen(e.name) - 1)
     local bits, sign = {}, {}
     for i = 1, e.n do
       bits[i] = "OMBIX_ENUMBITS(" .. prefix .. e[i] .. ")"
-      sign[i] = "(long long)" .. prefix .. e[i]
+      sign[i] = "OMBIX_ENUMSIGN(" .. prefix .. e[i] .. ")"
     end
     local range = enumrangename(name)
     output("enum { " .. range .. "_bits = " .. (bits[1] and table.concat(bits, "|") or "0") .. " };")
-    output("enum { " .. range .. " = OMBIX_ENUMRANGE(" ..
-           (sign[1] and "(" .. table.concat(sign, "|") .. ") < 0" or "0") .. "," .. range .. "_bits) };")
+    output("enum { " .. range .. " = OMBIX_ENUMRANGE(" .. (sign[1] and table.concat(sign, "|") or "0") ..
+           "," .. range .. "_bits) };")
   end
 end
 
@@ -433,7 +551,8 @@ function classDeclaration:builddeclaration (narg, cplusplus)
     ctype = "int"
   end
   local star = ""
-  if self.ptr ~= "" then
+  local objdef = self:objectdefault()
+  if self.ptr ~= "" or objdef then
     star = "*"
   end
   local f, n = {}, 0
@@ -467,20 +586,29 @@ function classDeclaration:builddeclaration (narg, cplusplus)
     add("ombix_S;")
     return concatparam("", unpack(f, 1, n))
   end
-  if not kind and self.ptr == "" then
+  if not kind and self.ptr == "" and not objdef then
     add("*")
   end
-  add("((", self.mod, kind and kind.cast or self.type)
+  add("((", self.mod, castable(kind and kind.cast or self.type, star))
   if not kind then
     add("*")
   end
   add(") ")
   if kind then
     add(kind.to, "(ombix_S,", narg, "," .. rangearg(kind, self), default(self), "));")
+  elseif objdef then
+    add("ombix_tousertype(ombix_S,", narg, ",0));")
   else
     add("ombix_tousertype(ombix_S,", narg, ",", default(self), "));")
   end
   return concatparam("", unpack(f, 1, n))
+end
+
+-- An object passed by value or by reference with a default value (Vec() or a
+-- global): the local points to the argument, or is null, and the call takes the
+-- default in its place, where a temporary lives as long as the call.
+function classDeclaration:objectdefault ()
+  return self.def ~= "" and self.ptr ~= "*" and self.dim == "" and not isbasic(self.type)
 end
 
 function classDeclaration:declare (narg)
@@ -587,7 +715,9 @@ function classDeclaration:freearray ()
 end
 
 function classDeclaration:passpar ()
-  if self.ptr == "&" then
+  if self:objectdefault() then
+    output("(" .. self.name .. " ? *" .. self.name .. " : " .. self.def .. ")")
+  elseif self.ptr == "&" then
     output("*" .. self.name)
   elseif self.ret == "*" then
     output("&" .. self.name)

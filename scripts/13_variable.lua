@@ -209,7 +209,47 @@ function _Variable (t)
   return t
 end
 
+-- The declarator s made into a variable or an array by make (_Variable, _Array).
+-- The definition of a class member outside its class (int Foo::count = 0;)
+-- binds nothing, since the class declares it, nor what $ignore excludes.
+function declarevariable (s, make)
+  if strfind(gsub(s, "%b[]", ""), "[_%w]::[~_%w@]+%s*$") then
+    return
+  end
+  local t = Declaration(s, "var")
+  if not excluded(t.name) then
+    return make(t)
+  end
+end
+
 -- s is the declarator as the variable rules captured it.
 function Variable (s)
-  return _Variable(Declaration(s, "var"))
+  return declarevariable(s, _Variable)
+end
+
+-- A declaration of several declarators of one type (float x, y;), with
+-- initialisers and bit fields: a variable (a char array too) or an array each.
+-- An initialiser gives no value to bind: it goes.
+function Variables (s)
+  local pieces = splitlist(s)
+  local _, base
+  for i = 1, pieces.n do
+    local d = pieces[i]
+    d = gsub(d, "%s*=.*$", "")
+    d = gsub(d, "%s*%b{}%s*$", "")
+    d = gsub(d, "%s*:%s*[_%w]+%s*$", "")
+    if i == 1 then
+      _, _, base = strfind(gsub(d, "%b[]", ""), "^(.-)[%s%*&]*[_%w@:]+%s*$")
+      if not base or base == "" then
+        error("#parse error")
+      end
+    else
+      d = base .. " " .. d
+    end
+    if strfind(d, "[", 1, true) and not strfind(d, "%f[%w_]char%s+[_@%w]*%s*%[") then
+      Array(d)
+    else
+      Variable(d)
+    end
+  end
 end

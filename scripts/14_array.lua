@@ -28,27 +28,22 @@ function classArray:getvalue ()
 end
 
 -- The head shared by both accessors: the object of a member array comes
--- from the ".self" field of the proxy, then the index is checked and lowered.
--- The accessors are reachable from Lua as the array table's own events, so the
--- first argument may be anything: it must be a table, and one with an object.
+-- from the array's table in the first argument, then the index is checked and
+-- lowered. The accessors are reachable from Lua as the array table's own
+-- events, so the first argument may be anything: the runtime yields the object
+-- only for a table it made for an object of the class that still exists.
 function classArray:outhead (comment, cname, classtype)
   output(unpack(comment))
   output("static int", cname, "(lua_State* ombix_S)")
   output("{")
   output(" int ombix_index;")
   if classtype then
-    local invalid = " ombix_error(ombix_S,\"invalid 'self' in accessing array '" .. self.name .. "'\",NULL);"
-    output(" ", classtype, "*", "self;")
-    output("#ifndef OMBIX_RELEASE\n")
-    output(" if (!lua_istable(ombix_S,1))" .. invalid)
-    output("#endif\n")
-    output(" lua_pushstring(ombix_S,\".self\");")
-    output(" lua_rawget(ombix_S,1);")
-    output(" self = ")
+    local invalid = "invalid 'self' in accessing array '" .. self.name .. "'"
+    output(" ", classtype, "*", "self = ")
     output("(", classtype, "*) ")
-    output("lua_touserdata(ombix_S,-1);")
+    output("ombix_toarrayobject(ombix_S,1,\"" .. classtype .. "\");")
     output("#ifndef OMBIX_RELEASE\n")
-    output(" if (!self)" .. invalid)
+    output(" if (!self) ombix_error(ombix_S,\"" .. invalid .. "\",NULL);")
     output("#endif\n")
   end
   output("#ifndef OMBIX_RELEASE\n")
@@ -143,5 +138,5 @@ function Array (s)
   if strfind(s, "%b[]%s*%[") then
     error("#unsupported array '" .. s .. "': only one dimension can be bound")
   end
-  return _Array(Declaration(s, "var"))
+  return declarevariable(s, _Array)
 end

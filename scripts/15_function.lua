@@ -27,8 +27,56 @@ local function checkdimensions (args)
   end
 end
 
-function Function (d, a, c)
-  local t = split(strsub(a, 2, -2), ",")
+-- The words that may follow a parameter list; "&" and "&&" (ref-qualifiers)
+-- are read over.
+local trailerwords = { const = true, volatile = true, override = true, final = true }
+
+-- The const of a member function from what follows its parameter list. A word
+-- that begins to spell const is reported as a bad const; any other word is one
+-- that ombix does not know (a macro, or the start of the next declaration).
+function functiontrailer (d, c)
+  local const = ""
+  for w in string.gfind(c, "[^%s&]+") do
+    if w == "const" then
+      const = w
+    elseif not trailerwords[w] then
+      if strfind(w, "^c?o?n?s?t?$") then
+        return w
+      end
+      local _, _, name = strfind(d, "([~_%w]+)$")
+      unsupported("unexpected '" .. w .. "' after the parameter list of '" .. (name or d) ..
+                  "' (a missing ';', or a macro to $ignore?)")
+    end
+  end
+  return const
+end
+
+-- What "=" gives a function: 0 (pure virtual: its class is abstract), default
+-- (bound as any declaration) or delete (not bound). Returns false for delete.
+function functionassignment (d, eq)
+  if eq == "0" then
+    local curr = classContainer.curr
+    if curr.classtype == "class" then
+      curr.abstract = true
+    end
+  elseif eq == "delete" then
+    return false
+  elseif eq and eq ~= "" and eq ~= "default" then
+    error("#unexpected '= " .. eq .. "' after the parameter list of '" .. d .. "'")
+  end
+  return true
+end
+
+-- d is the return part and name, a the parameter list, c what follows it, eq
+-- what follows an "=". A deleted function is not bound, nor the definition of a
+-- member outside its class (its class declares it).
+function Function (d, a, c, eq)
+  if not functionassignment(d, eq) or strfind(d, "[_%w]::[~_%w]+$")
+     or excluded(gsub(gsub(d, "@.*$", ""), "^.-([~_%w]+)$", "%1")) then
+    return
+  end
+  c = functiontrailer(d, c or "")
+  local t = splitlist(strsub(a, 2, -2))
   local args = { n = 0 }
   for i = 1, t.n do
     args.n = args.n + 1
@@ -96,7 +144,19 @@ function classFunction:requirecollection (t)
   return r
 end
 
+-- An abstract class has no objects to make: its constructors are not bound.
+function classFunction:isbound ()
+  return not (self.name == "new" and self.parent.abstract)
+end
+
 function classFunction:register ()
+  if not self:isbound() then
+    if not self.parent._abstractwarning then
+      warning("class '" .. self.parent.name .. "' is abstract: its constructors are not bound", self.pos)
+      self.parent._abstractwarning = true
+    end
+    return
+  end
   output(" ombix_function(ombix_S,\"" .. self.lname .. "\"," .. self.cname .. ");")
 end
 
@@ -105,6 +165,9 @@ end
 -- previous overload, and the first overload reports it. Each part below writes one
 -- stretch of it, in the order of the text; an operator overrides a part.
 function classFunction:supcode ()
+  if not self:isbound() then
+    return
+  end
   local w = self:wrapper()
   self:outhead(w)
   self:outchecks(w)
@@ -260,7 +323,7 @@ function classFunction:outcall (w)
   if hasret then
     local rtype = kind and kind.cast or self.type
     if kind or self.ptr ~= "" then
-      output(" ", self.mod, rtype, self.ptr, "ombix_ret = ", "(", self.mod, rtype, self.ptr, ") ")
+      output(" ", self.mod, rtype, self.ptr, "ombix_ret = ", "(", self.mod, castable(rtype, self.ptr), self.ptr, ") ")
     else
       output(" ", self.mod, rtype, self.ptr, "ombix_ret = ")
     end

@@ -65,8 +65,23 @@ end
 -- parameter list with its parentheses, c the const capture. An indexing
 -- operator that returns a reference into a non-const object also gets a write
 -- function (kind "&[]"), appended before the read function.
-function Operator (d, k, a, c)
-  local l = split(strsub(a, 2, -2), ",")
+--
+-- What has no Lua event is skipped with a warning: other operators, and
+-- operators outside a class (free operators are not bound yet). A deleted
+-- operator, or one defined outside its class, binds nothing.
+function Operator (d, k, a, c, eq)
+  if not functionassignment(d, eq) or strfind(d, "[_%w]::operator$") then
+    return
+  end
+  local kind = gsub(k, "%s", "")
+  if classContainer.curr.classtype ~= "class" then
+    skipstatement("operator" .. kind .. " outside a class is not bound (free operators are not supported yet)")
+  end
+  if not _TM[kind] then
+    skipstatement("operator" .. kind .. " is not bound: Lua has no event for it")
+  end
+  c = functiontrailer(d, c or "")
+  local l = splitlist(strsub(a, 2, -2))
   local args = { n = l.n }
   local i = 1
   while i <= l.n do
@@ -74,32 +89,29 @@ function Operator (d, k, a, c)
     i = i + 1
   end
   local ref = false
-  if k == "[]" then
+  if kind == "[]" then
     ref = strfind(d, "&") ~= nil
     d = gsub(d, "&", "")
-  elseif k == "&[]" then
+  elseif kind == "&[]" then
     local value = Declaration(d, "var", true)
     value.name = "ombix_value"
     args.n = args.n + 1
     args[args.n] = value
   end
   local t = Declaration(d, "func")
-  if k == "[]" and not (args[1] and kindof(args[1]) and kindof(args[1]).numeric) then
-    error("operator[] can only be defined for numeric index.")
+  if kind == "[]" and not (args[1] and kindof(args[1]) and kindof(args[1]).numeric) then
+    skipstatement("operator[] is not bound: it can only be bound for a numeric index")
   end
   t.args = args
   t.const = c
-  t.kind = gsub(k, "%s", "")
-  if t.kind == "[]" or t.kind == "&[]" then
+  t.kind = kind
+  if kind == "[]" or kind == "&[]" then
     -- the operator gets the Lua index less one: that must not overflow
     args[1].luaindex = true
   end
-  if not _TM[t.kind] then
-    error("ombix: no support for operator" .. t.kind)
-  end
   t.lname = "." .. _TM[t.kind]
   if t.kind == "[]" and ref and c ~= "const" then
-    Operator(d, "&" .. k, a, c)
+    Operator(d, "&" .. k, a, c, eq)
   end
   return _Operator(t)
 end

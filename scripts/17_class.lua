@@ -32,19 +32,19 @@ function classClass:requirecollection (t)
   return r
 end
 
+-- In C++ every class has a collector, so that Lua can own any of its objects.
+-- The generator writes one where it knows that the destructor can be called;
+-- for any other class, ombix_collector picks one at compile time, or none where
+-- the class cannot be deleted (incomplete, or its destructor not accessible).
 function classClass:register ()
   push(self)
   local head = ' ombix_cclass(ombix_S,"' .. self.lname .. '","' .. self.type .. '","' .. self.btype .. '",'
-  local collector = _collect[self.type]
-  if collector then
-    output("#ifdef __cplusplus\n")
-    output(head .. collector .. ");")
-    output("#else\n")
-    output(head .. "NULL);")
-    output("#endif\n")
-  else
-    output(head .. "NULL);")
-  end
+  local collector = _collect[self.type] or "ombix_collector<" .. self.type .. ">()"
+  output("#ifdef __cplusplus\n")
+  output(head .. collector .. ");")
+  output("#else\n")
+  output(head .. "NULL);")
+  output("#endif\n")
   output(' ombix_beginmodule(ombix_S,"' .. self.lname .. '");')
   self:each("register")
   output(" ombix_endmodule(ombix_S);")
@@ -74,14 +74,32 @@ function _Class (t)
     t.name = strsub(t.name, strlen(prefix) + 1)
   end
   append(t)
+  classContainer.curr.classes[t.name] = t
   return t
+end
+
+-- True when the body has an access label of its own (nested bodies aside).
+local function haslabel (b)
+  local own = gsub(strsub(b, 2, -2), "%b{}", "")
+  for _, word in ipairs({ "public", "protected", "private" }) do
+    if strfind(own, "%f[%w_]" .. word .. "%s*:%f[^:]") then
+      return true
+    end
+  end
+  return false
 end
 
 -- n is the name (with an optional @ Lua name), p the base (already reduced to
 -- its last identifier, or empty), b the body with its braces (empty for a
--- forward declaration).
-function Class (n, p, b)
+-- forward declaration), keyword class, struct or union. The members of a class
+-- are private until a label says otherwise; a package's class without any
+-- label lists what to bind, as a cleaned header does, and only a header bound
+-- whole keeps C++'s rule for it.
+function Class (n, p, b, keyword)
   local t = _Class(_Container{ name = n, base = p })
+  if keyword == "class" and (inwholeheader() or haslabel(b)) then
+    t.access = "private"
+  end
   t:parsebody(b)
   return t
 end

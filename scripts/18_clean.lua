@@ -35,11 +35,13 @@ local function longbracket (s, b)
   return close
 end
 
+-- Returns the cleaned code, or nil and the compiler's message.
 function clean (s)
   -- the line break keeps a final line comment from hiding the "end"; the code is
   -- a chunk, which takes arguments (...), as the function that stands in for it
-  if not dostring("return function (...) " .. s .. "\n end") then
-    return nil
+  local ok, msg = loadstring("return function (...) " .. s .. "\n end")
+  if not ok then
+    return nil, msg
   end
   local out, code = {}, {}
   local function flushcode ()

@@ -66,6 +66,8 @@ function doit ()
     p:register()
   end
 
+  -- what follows is about the output files, not a statement
+  _curr_pos = nil
   if out then
     closeoutput(out)
   end

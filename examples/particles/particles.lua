@@ -37,8 +37,8 @@ local m = sim.mirror(p)
 assert(m.pos[1] == -3 and m.name == "grain" and ombix.type(m) == "Particle")
 m.mass = 10
 assert(p.mass == 1, "the copy is separate")
-assert(ombix.releaseownership(m) == true and ombix.takeownership(m) == false,
-       "a C struct has no collector; the default release takes it back")
+assert(ombix.takeownership(p) == false,
+       "a C binding has no collectors: Lua takes no object that C made")
 m = nil
 collectgarbage("collect")
 

@@ -34,12 +34,13 @@ function B.lines (l)
   return table.concat(l, "\n") .. "\n"
 end
 
--- A run that must fail with a user error: status 1, no binding file, and this report.
-function B.fails (pkg, message, code)
+-- A run that must fail with a user error: status 1, no binding file, and this
+-- report naming the line (1 unless given) and showing the statement.
+function B.fails (pkg, message, code, line)
   local text, err, status = T.generate(pkg, "pkg.pkg")
   assert(status == 1, "status " .. tostring(status) .. " for:\n" .. pkg)
   assert(text == nil, "a binding file was written for:\n" .. pkg)
-  T.eq(err, "\n** ombix: " .. message .. ".\n\nCode being processed:\n" .. code .. "\n\n", "report")
+  T.eq(err, "pkg.pkg:" .. (line or 1) .. ": error: " .. message .. "\n    " .. code .. "\n", "report")
 end
 
 return B

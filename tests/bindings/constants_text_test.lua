@@ -37,7 +37,7 @@ typedef enum tag { ON, OFF } Switch;
 
   { "constants_take_the_scope_of_their_container", function ()
       local text = B.binding [[
-class Foo { enum Color { RED }; };
+struct Foo { enum Color { RED }; };
 module m { enum Color { RED }; #define LIMIT 3
 }
 namespace ns { enum Mode { FAST }; #define VERSION_NUMBER 3
@@ -46,7 +46,11 @@ $renaming ^MODE_(.*)@%1
 enum { MODE_SLOW };
 ]]
       T.eq(B.registrations(text), B.lines {
+        '#ifdef __cplusplus',
+        ' ombix_cclass(ombix_S,"Foo","Foo","",ombix_collector<Foo>());',
+        '#else',
         ' ombix_cclass(ombix_S,"Foo","Foo","",NULL);',
+        '#endif',
         ' ombix_beginmodule(ombix_S,"Foo");',
         ' ombix_constant(ombix_S,"RED",Foo::RED);',
         ' ombix_endmodule(ombix_S);',
@@ -82,7 +86,7 @@ typedef int Integer;
 typedef double Real;
 typedef Real Length;
 typedef unsigned char bool;
-class Foo { };
+struct Foo { };
 typedef Foo Bar;
 namespace ns { typedef int Count; void count (Count c); }
 void take (Color c, Switch s, uint n, Integer i, Length l, bool b, Bar* p);
@@ -95,13 +99,14 @@ void take (Color c, Switch s, uint n, Integer i, Length l, bool b, Bar* p);
         ' !ombix_isinteger(ombix_S,4,"Integer",OMBIX_RANGE(Integer),0,&ombix_err) ||',
         " !ombix_isnumber(ombix_S,5,0,&ombix_err) ||",
         " !ombix_isboolean(ombix_S,6,0,&ombix_err) ||",
-        ' !ombix_isusertype(ombix_S,7,"Bar",0,&ombix_err) ||',
+        -- an alias of a class names the class: its objects pass
+        ' !ombix_isusertype(ombix_S,7,"Foo",0,&ombix_err) ||',
         "  Color c = ((Color)  ombix_tointeger(ombix_S,1,ombix_enum_Color,0));",
         "  Switch s = ((Switch)  ombix_tointeger(ombix_S,2,ombix_enum_Switch,0));",
         "  uint n = ((uint)  ombix_tounsigned(ombix_S,3,OMBIX_RANGE(uint),0));",
         "  Integer i = ((Integer)  ombix_tointeger(ombix_S,4,OMBIX_RANGE(Integer),0));",
         "  Length l = ((Length)  ombix_tonumber(ombix_S,5,0));",
-        "  Bar* p = ((Bar*)  ombix_tousertype(ombix_S,7,0));",
+        "  Foo* p = ((Foo*)  ombix_tousertype(ombix_S,7,0));",
       })
       has_lines(B.wrapper(text, "ombix_pkg_ns_count00"), {
         "  ns::Count c = ((ns::Count)  ombix_tointeger(ombix_S,1,OMBIX_RANGE(ns::Count),0));",
@@ -112,16 +117,27 @@ void take (Color c, Switch s, uint n, Integer i, Length l, bool b, Bar* p);
              not T.has(text, 'ombix_usertype(ombix_S,"Switch")'), text)
     end },
 
-  { "pointer_typedef_is_reported_and_the_run_goes_on", function ()
-      local text, err, status = T.generate("typedef int* IntPtr;\nvoid take (IntPtr p);\n", "pkg.pkg")
-      assert(status == 0 and text, "status " .. tostring(status))
-      T.eq(err, "\n** ombix: invalid typedef: pointers (and references) are not supported.\n\n" ..
-                "Code being processed:\ntypedef int* IntPtr;\n\n")
-      -- recorded all the same, as a user type
+  -- a pointer or reference alias stands for its target with the mark
+  { "pointer_typedefs_are_spelt_out", function ()
+      local text, err, status = T.generate("typedef int* IntPtr;\nvoid take (IntPtr p);\n" ..
+        "struct Foo { };\ntypedef Foo* FooPtr, &FooRef;\nFooPtr make ();\nvoid use (FooRef f);\n", "pkg.pkg")
+      assert(status == 0 and text and err == "", err)
       has_lines(B.wrapper(text, "ombix_pkg_take00"), {
-        ' !ombix_isobject(ombix_S,1,"IntPtr",0,&ombix_err) ||',
-        "  IntPtr p = *((IntPtr*)  ombix_tousertype(ombix_S,1,0));",
+        ' !ombix_isinteger(ombix_S,1,"int",OMBIX_RANGE(int),0,&ombix_err) ||',
+        "  int p = ((int)  ombix_tointeger(ombix_S,1,OMBIX_RANGE(int),0));",
+        "  take(&p);",
+        " ombix_pushinteger(ombix_S,(long long)p);",
       })
+      has_lines(B.wrapper(text, "ombix_pkg_make00"), {
+        "  Foo* ombix_ret = (Foo*)  make();",
+        ' ombix_pushusertype(ombix_S,(void*)ombix_ret,"Foo");',
+      })
+      has_lines(B.wrapper(text, "ombix_pkg_use00"), {
+        ' !ombix_isobject(ombix_S,1,"Foo",0,&ombix_err) ||',
+        "  Foo* f = ((Foo*)  ombix_tousertype(ombix_S,1,0));",
+        "  use(*f);",
+      })
+      assert(not T.has(text, '"FooPtr"') and not T.has(text, '"IntPtr"'), text)
     end },
 
   { "define_without_a_name_stops_the_run", function ()

@@ -11,24 +11,24 @@ double add (double a, double b);
 ]]
 
 local VARIANTS = [[
-class Foo {
+struct Foo {
   Foo (int x);
   ~Foo ();
   double get (const char* key) const;
   static Foo* make (lua_State* L, int n);
 };
-class Vec {
+struct Vec {
   const Vec neg () const;
 };
-class List {
+struct List {
   Vec& at (int i);
 };
 Vec scale (const Vec& v, double& k);
 lua_Object get (int i);
 void f (void);
 void fill (lua_State* L, int n[3]);
-class Outer {
-  class Inner {
+struct Outer {
+  struct Inner {
     static Inner* make ();
   };
 };
@@ -470,8 +470,8 @@ ombix_lerror:
 void f (int x);
 void f (const char* s);
 void f (Foo* p);
-class A { int size (); void f (); };
-class B { int size (); };
+struct A { int size (); void f (); };
+struct B { int size (); };
 ]]
       for _, cname in ipairs { "ombix_pkg_f00", "ombix_pkg_f01", "ombix_pkg_f02",
                                "ombix_pkg_A_size00", "ombix_pkg_A_f00", "ombix_pkg_B_size00" } do
@@ -538,7 +538,8 @@ class B { int size (); };
       l[101] = "void f (double last);"
       local text, err, status = T.generate(table.concat(l, "\n") .. "\n", "pkg.pkg")
       assert(status == 1 and text == nil, "status " .. tostring(status))
-      assert(T.has(err, "\n** ombix: ") and T.has(err, "Code being processed:\nvoid f (double last);\n"), err)
+      T.eq(err, "pkg.pkg:101: error: too many overloads of 'f' in one scope (at most 100)\n" ..
+                "    void f (double last);\n")
     end },
 
   { "failed_element_check_frees_the_heap_arrays", function ()

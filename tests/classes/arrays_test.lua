@@ -28,20 +28,14 @@ local function join (...)
   return C.lines(all)
 end
 
--- The object of a member array of C, taken from the proxy in the first argument,
--- which Lua code can replace by anything when it calls the accessor itself.
+-- The object of a member array of C, which the runtime takes from the array's
+-- table in the first argument: Lua code can call the accessor itself with
+-- anything, or with a table it made, or after the object was deleted.
 local function proxy (name)
-  local invalid = " ombix_error(ombix_S,\"invalid 'self' in accessing array '" .. name .. "'\",NULL);"
   return {
-    "  C* self;",
+    "  C* self = (C*)  ombix_toarrayobject(ombix_S,1,\"C\");",
     "#ifndef OMBIX_RELEASE",
-    " if (!lua_istable(ombix_S,1))" .. invalid,
-    "#endif",
-    ' lua_pushstring(ombix_S,".self");',
-    " lua_rawget(ombix_S,1);",
-    " self = (C*)  lua_touserdata(ombix_S,-1);",
-    "#ifndef OMBIX_RELEASE",
-    " if (!self)" .. invalid,
+    " if (!self) ombix_error(ombix_S,\"invalid 'self' in accessing array '" .. name .. "'\",NULL);",
     "#endif",
   }
 end
@@ -69,7 +63,7 @@ T.cases {
     end },
 
   { "member_array_reaches_object_through_proxy", function ()
-      local text = C.binding("class C { double w[3]; };\n")
+      local text = C.binding("struct C { double w[3]; };\n")
       T.eq(C.func(text, "ombix_get_pkg_C_w"), join(
         { "/* get function: w of class  C */", "static int ombix_get_pkg_C_w(lua_State* ombix_S)", "{",
           " int ombix_index;" },
@@ -85,7 +79,7 @@ T.cases {
   -- Elements held by value are copied from the new value, which must be an
   -- object of the element type in every build.
   { "object_element_setter_checks_value", function ()
-      local text = C.binding("class C { Point pts[3]; };\n")
+      local text = C.binding("struct C { Point pts[3]; };\n")
       T.eq(C.func(text, "ombix_set_pkg_C_pts"), join(
         { "/* set function: pts of class  C */", "static int ombix_set_pkg_C_pts(lua_State* ombix_S)", "{",
           " int ombix_index;" },
@@ -111,12 +105,12 @@ T.cases {
   { "array_variants", function ()
       -- package text, accessor, line that must be in it
       local cases = {
-        { "class C { static int s[4]; };", "ombix_get_pkg_C_s", " ombix_pushinteger(ombix_S,(long long)C::s[ombix_index]);" },
-        { "class C { static int s[4]; };", "ombix_set_pkg_C_s",
+        { "struct C { static int s[4]; };", "ombix_get_pkg_C_s", " ombix_pushinteger(ombix_S,(long long)C::s[ombix_index]);" },
+        { "struct C { static int s[4]; };", "ombix_set_pkg_C_s",
           "  C::s[ombix_index] = ((int)  ombix_tointeger(ombix_S,3,OMBIX_RANGE(int),0));" },
-        { "class Outer { class Inner { int v[2]; }; };", "ombix_get_pkg_Outer_Inner_v",
-          " self = (Outer::Inner*)  lua_touserdata(ombix_S,-1);" },
-        { "class Outer { class Inner { static int s[2]; }; };", "ombix_get_pkg_Outer_Inner_s",
+        { "struct Outer { struct Inner { int v[2]; }; };", "ombix_get_pkg_Outer_Inner_v",
+          ' Outer::Inner* self = (Outer::Inner*)  ombix_toarrayobject(ombix_S,1,"Outer::Inner");' },
+        { "struct Outer { struct Inner { static int s[2]; }; };", "ombix_get_pkg_Outer_Inner_s",
           " ombix_pushinteger(ombix_S,(long long)Outer::Inner::s[ombix_index]);" },
         { "char* names[5];", "ombix_set_pkg_names", "  names[ombix_index] = ((char*)  ombix_tostring(ombix_S,3,0));" },
         { "char* names[5];", "ombix_get_pkg_names", " ombix_pushstring(ombix_S,(const char*)names[ombix_index]);" },
@@ -130,8 +124,8 @@ T.cases {
         local text = C.binding(c[1] .. "\n")
         assert(T.has(C.func(text, c[2]), c[3] .. "\n"), c[1] .. ":\n" .. text)
       end
-      local static = C.func(C.binding("class C { static int s[4]; };\n"), "ombix_get_pkg_C_s")
-      assert(not T.has(static, ".self"), "a static member array reads no proxy")
+      local static = C.func(C.binding("struct C { static int s[4]; };\n"), "ombix_get_pkg_C_s")
+      assert(not T.has(static, "self"), "a static member array reaches no object")
     end },
 
   { "constant_array_registers_without_setter", function ()
@@ -159,7 +153,7 @@ T.cases {
       }
       for _, c in ipairs(cases) do
         local _, err = C.failure(c[1] .. "\n")
-        T.eq(err, "\n** ombix: " .. c[2] .. ".\n\nCode being processed:\n" .. c[1] .. "\n\n", c[1])
+        T.eq(err, "pkg.pkg:1: error: " .. c[2] .. "\n    " .. c[1] .. "\n", c[1])
       end
     end },
 }

@@ -49,7 +49,7 @@ T.cases {
     end },
 
   { "dump_of_namespace_class_array_and_operators", function ()
-      local out = dump("namespace N {\n class C : public B {\n  static unsigned int a[2];\n" ..
+      local out = dump("namespace N {\n struct C : public B {\n  static unsigned int a[2];\n" ..
                        "  float& operator[] (int i);\n };\n}\n")
       T.eq(out, join({
         "Package: pkg",
@@ -71,7 +71,7 @@ T.cases {
     end },
 
   { "dump_of_const_member_and_class_in_class", function ()
-      local out = dump("class Outer@O {\n class Inner { const char tag[4]; };\n};\n")
+      local out = dump("struct Outer@O {\n struct Inner { const char tag[4]; };\n};\n")
       T.eq(out, C.lines {
         "Package: pkg",
         "Class{", " name = 'Outer',", " base = '';", " lname = 'O',", " type = 'Outer',", " btype = '',",

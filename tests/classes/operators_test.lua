@@ -4,7 +4,7 @@ local T = require "ombixtest"
 local C = require "classtext"
 
 local function inclass (decl)
-  return C.binding("class Vector {\n  " .. decl .. "\n};\n")
+  return C.binding("struct Vector {\n  " .. decl .. "\n};\n")
 end
 
 -- The registration lines of class Vector's members.
@@ -102,30 +102,36 @@ T.cases {
 
   -- Internal errors (no "#") are printed on standard output with a traceback;
   -- user errors on standard error with the statement.
-  { "operator_refusals", function ()
+  -- operators without a Lua event, and free operators, are skipped with a
+  -- warning that names them; the rest of the class is bound
+  { "operators_without_binding_are_skipped_with_a_warning", function ()
       local cases = {
-        { "class V {\n Vector& operator= (const V& v);\n};", "out", "ombix: no support for operator=." },
-        { "class V {\n V& operator+= (const V& v);\n};", "out", "ombix: no support for operator+=." },
-        { "class V {\n bool operator> (const V& v);\n};", "out", "ombix: no support for operator>." },
-        { "class V {\n bool operator!= (const V& v);\n};", "out", "ombix: no support for operator!=." },
-        { "class V {\n int operator() (int i);\n};", "out", "ombix: no support for operator()." },
-        { "class V {\n int operator()(int i);\n};", "out", "ombix: no support for operator()." },
-        { "class V {\n float operator[] (const char* key);\n};", "out", "operator[] can only be defined for numeric index.." },
-        { "class V {\n float operator[] (V v);\n};", "out", "operator[] can only be defined for numeric index.." },
-        { "class V {\n float operator[] ();\n};", "out", "operator[] can only be defined for numeric index.." },
-        { "module m {\n V operator+ (const V& v);\n}", "err",
-          "\n** ombix: operator can only be defined as class member.\n\nCode being processed:\nV operator+ (const V& v);\n" },
-        { "V operator+ (const V& a);", "err", "\n** ombix: operator can only be defined as class member.\n" },
-        { "class V {\n V operator+ (const V& v) con;\n};", "err",
-          "\n** ombix: invalid 'const' specification.\n\nCode being processed:\nV operator+ (const V& v) con;\n" },
+        { "Vector& operator= (const V& v);", "pkg.pkg:2: warning: operator= is not bound: Lua has no event for it" },
+        { "V& operator+= (const V& v);", "pkg.pkg:2: warning: operator+= is not bound: Lua has no event for it" },
+        { "bool operator> (const V& v);", "pkg.pkg:2: warning: operator> is not bound: Lua has no event for it" },
+        { "bool operator!= (const V& v);", "pkg.pkg:2: warning: operator!= is not bound: Lua has no event for it" },
+        { "int operator() (int i);", "pkg.pkg:2: warning: operator() is not bound: Lua has no event for it" },
+        { "int operator()(int i) { return i; }", "pkg.pkg:2: warning: operator() is not bound: Lua has no event for it" },
+        { "float operator[] (const char* key);",
+          "pkg.pkg:2: warning: operator[] is not bound: it can only be bound for a numeric index" },
+        { "float operator[] (V v);", "pkg.pkg:2: warning: operator[] is not bound: it can only be bound for a numeric index" },
+        { "float operator[] ();", "pkg.pkg:2: warning: operator[] is not bound: it can only be bound for a numeric index" },
+        { "V operator= (const V& v) = delete;", nil },
       }
       for _, c in ipairs(cases) do
-        local out, err = C.failure(c[1] .. "\n")
-        if c[2] == "out" then
-          assert(T.has(out, "\n** ombix internal error: ") and T.has(out, c[3] .. "\n"), c[1] .. ":\n" .. out)
-        else
-          assert(T.has(err, c[3]), c[1] .. ":\n" .. err)
-        end
+        local text, err, status = T.generate("struct V {\n " .. c[1] .. "\n int keep ();\n};\n", "pkg.pkg")
+        assert(status == 0 and text, err)
+        T.eq(err, c[2] and c[2] .. "\n" or "", c[1])
+        assert(T.has(text, 'ombix_function(ombix_S,"keep",ombix_pkg_V_keep00);') and
+               not T.has(text, "operator_"), c[1] .. ":\n" .. text)
       end
+      local text, err = T.generate("struct V { };\nmodule m {\n V operator+ (const V& v);\n}\nV operator- (const V& a, const V& b);\n")
+      T.eq(err, "pkg.pkg:3: warning: operator+ outside a class is not bound (free operators are not supported yet)\n" ..
+                "pkg.pkg:5: warning: operator- outside a class is not bound (free operators are not supported yet)\n")
+      assert(not T.has(text, "operator"), text)
+    end },
+  { "bad_const_of_an_operator_is_a_user_error", function ()
+      local _, err = C.failure("struct V {\n V operator+ (const V& v) con;\n};\n")
+      T.eq(err, "pkg.pkg:2: error: invalid 'const' specification\n    V operator+ (const V& v) con;\n")
     end },
 }

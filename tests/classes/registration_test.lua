@@ -3,9 +3,17 @@ package.path = "./?.lua;" .. package.path
 local T = require "ombixtest"
 local C = require "classtext"
 
+-- The registration of a class: in C++ with its collector, the generated one
+-- when given, else the one ombix_collector picks at compile time.
+local function cclass (lname, type, base, collector)
+  local head = ' ombix_cclass(ombix_S,"' .. lname .. '","' .. type .. '","' .. base .. '",'
+  return '#ifdef __cplusplus\n' .. head .. (collector or "ombix_collector<" .. type .. ">()") .. ');\n' ..
+         '#else\n' .. head .. 'NULL);\n#endif'
+end
+
 T.cases {
   { "module_holding_class_registers_nested_blocks", function ()
-      local text = C.binding("module geo { class Vec { Vec(); ~Vec(); double len() const; }; }\n")
+      local text = C.binding("module geo { struct Vec { Vec(); ~Vec(); double len() const; }; }\n")
       T.eq(C.registrations(text), C.lines {
         ' ombix_module(ombix_S,"geo",0);',
         ' ombix_beginmodule(ombix_S,"geo");',
@@ -33,30 +41,21 @@ T.cases {
 
   { "class_header_line_per_declaration_form", function ()
       local cases = {
-        { "class Vec@Vector { Vec(); };",
-          ' ombix_cclass(ombix_S,"Vector","Vec","",NULL);', "ombix_pkg_Vector_new00" },
-        { "class Base { }; class Derived : public Base { };",
-          ' ombix_cclass(ombix_S,"Derived","Derived","Base",NULL);' },
-        { "class A { }; class B { }; class D : public A, public B { };",
-          ' ombix_cclass(ombix_S,"D","D","B",NULL);' },
-        { "class Outer { class Inner { }; };",
-          ' ombix_cclass(ombix_S,"Outer","Outer","",NULL);\n ombix_beginmodule(ombix_S,"Outer");\n' ..
-          ' ombix_cclass(ombix_S,"Inner","Outer::Inner","",NULL);\n ombix_beginmodule(ombix_S,"Inner");\n' ..
+        { "struct Vec@Vector { Vec(); };", cclass("Vector", "Vec", ""), "ombix_pkg_Vector_new00" },
+        { "struct Base { }; struct Derived : public Base { };", cclass("Derived", "Derived", "Base") },
+        { "struct A { }; struct B { }; struct D : public A, public B { };", cclass("D", "D", "B") },
+        { "struct Outer { struct Inner { }; };",
+          cclass("Outer", "Outer", "") .. '\n ombix_beginmodule(ombix_S,"Outer");\n' ..
+          cclass("Inner", "Outer::Inner", "") .. '\n ombix_beginmodule(ombix_S,"Inner");\n' ..
           ' ombix_endmodule(ombix_S);\n ombix_endmodule(ombix_S);' },
-        { "typedef struct tag { int x; } Point;",
-          ' ombix_cclass(ombix_S,"Point","Point","",NULL);' },
-        { "union U { int i; double d; };",
-          ' ombix_cclass(ombix_S,"U","U","",NULL);' },
-        { "typedef union { int i; } W;",
-          ' ombix_cclass(ombix_S,"W","W","",NULL);' },
-        { "class Fwd; class Fwd { int f(); };",
-          ' ombix_cclass(ombix_S,"Fwd","Fwd","",NULL);\n ombix_beginmodule(ombix_S,"Fwd");\n' ..
-          ' ombix_endmodule(ombix_S);\n ombix_cclass(ombix_S,"Fwd","Fwd","",NULL);' },
-        { "class Plain { }; Plain make();",
-          '#ifdef __cplusplus\n ombix_cclass(ombix_S,"Plain","Plain","",ombix_collect_Plain);\n#else\n' ..
-          ' ombix_cclass(ombix_S,"Plain","Plain","",NULL);\n#endif' },
-        { "class Elem { }; class Holder { Elem items[4]; };",
-          '#ifdef __cplusplus\n ombix_cclass(ombix_S,"Elem","Elem","",ombix_collect_Elem);' },
+        { "typedef struct tag { int x; } Point;", cclass("Point", "Point", "") },
+        { "union U { int i; double d; };", cclass("U", "U", "") },
+        { "typedef union { int i; } W;", cclass("W", "W", "") },
+        { "class Fwd; struct Fwd { int f(); };",
+          cclass("Fwd", "Fwd", "") .. '\n ombix_beginmodule(ombix_S,"Fwd");\n' ..
+          ' ombix_endmodule(ombix_S);\n' .. cclass("Fwd", "Fwd", "") },
+        { "struct Plain { }; Plain make();", cclass("Plain", "Plain", "", "ombix_collect_Plain") },
+        { "struct Elem { }; struct Holder { Elem items[4]; };", cclass("Elem", "Elem", "", "ombix_collect_Elem") },
       }
       for _, c in ipairs(cases) do
         local text = C.binding(c[1] .. "\n")
@@ -68,7 +67,7 @@ T.cases {
     end },
 
   { "forward_declared_class_registers_its_type_once", function ()
-      local text = C.binding("class Fwd;\nvoid use(Fwd* f);\nclass Fwd { };\n")
+      local text = C.binding("class Fwd;\nvoid use(Fwd* f);\nstruct Fwd { };\n")
       local _, n = string.gsub(text, ' ombix_usertype%(ombix_S,"Fwd"%);', "")
       assert(n == 1, text)
     end },
@@ -91,9 +90,10 @@ T.cases {
       assert(T.has(text, " ombix_pushinteger(ombix_S,(long long)ns::count);\n"))
     end },
 
-  { "module_followed_by_semicolon_is_parse_error", function ()
-      local _, err = C.failure("module m { } ;\n")
-      assert(T.has(err, "\n** ombix: parse error.\n\nCode being processed:\n;\n"), err)
+  -- an empty declaration (as after a namespace's brace in real headers) is legal
+  { "semicolon_after_module_and_namespace_is_an_empty_declaration", function ()
+      local text = C.binding("module m { } ;\nnamespace n { int f (); };\n;\n")
+      assert(T.has(text, ' ombix_beginmodule(ombix_S,"m");') and T.has(text, "n::f("), text)
     end },
 
   -- A class declared in a namespace: one full type, found by its short name in
@@ -101,7 +101,7 @@ T.cases {
   { "namespace_class_has_one_qualified_type", function ()
       local text = C.binding([[
 namespace geo {
-  class Vec { Vec(); ~Vec(); int x; static int n; Vec* twin(); };
+  struct Vec { Vec(); ~Vec(); int x; static int n; Vec* twin(); };
   Vec* origin();
 }
 geo::Vec* lookup(int i);
@@ -124,9 +124,9 @@ geo::Vec* lookup(int i);
 
   { "namespace_class_accessors_are_unique", function ()
       local text = C.binding([[
-namespace a { namespace in { class C { int x; }; } }
-namespace b { namespace in { class C { int x; }; } }
-class C { int x; };
+namespace a { namespace in { struct C { int x; }; } }
+namespace b { namespace in { struct C { int x; }; } }
+struct C { int x; };
 ]])
       local seen = {}
       for _, name in ipairs(C.funcnames(text)) do

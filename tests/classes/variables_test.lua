@@ -30,13 +30,13 @@ T.cases {
         "",
       })
       T.eq(C.registrations(text), ' ombix_variable(ombix_S,"x",ombix_get_x,ombix_set_x);\n')
-      T.eq(err, "\n** ombix warning: Mapping variable to global may degrade performance.\n\n")
+      T.eq(err, "pkg.pkg:1: warning: Mapping variable to global may degrade performance\n")
     end },
 
   { "global_variable_warning_is_given_once", function ()
       local cases = {
         { "int a;\nint b;\nint c[2];\n", 1 },
-        { "module m { int a; }\nclass K { int b; };\nnamespace n { int c; }\n", 0 },
+        { "module m { int a; }\nstruct K { int b; };\nnamespace n { int c; }\n", 0 },
         { "module m { int a; }\nint b;\nint c;\n", 1 },
       }
       for _, c in ipairs(cases) do
@@ -47,7 +47,7 @@ T.cases {
     end },
 
   { "member_of_class_reads_through_self", function ()
-      local text = C.binding("class C { Point* pp; };\n")
+      local text = C.binding("struct C { Point* pp; };\n")
       T.eq(C.func(text, "ombix_get_C_C_pp_ptr"), C.lines {
         "/* get function: pp of class  C */",
         "static int ombix_get_C_C_pp_ptr(lua_State* ombix_S)",
@@ -82,7 +82,7 @@ T.cases {
   -- An object held by value is copied from the Lua value; nil must raise the
   -- assignment error rather than be copied through a null pointer.
   { "object_member_setter_refuses_nil", function ()
-      local text = C.binding("class C { Point p; };\n")
+      local text = C.binding("struct C { Point p; };\n")
       T.eq(C.func(text, "ombix_set_C_C_p"), C.lines {
         "/* set function: p of class  C */",
         "static int ombix_set_C_C_p(lua_State* ombix_S)",
@@ -110,7 +110,7 @@ T.cases {
   -- A text too long for the array is cut and the array stays terminated; nil
   -- stores the empty text.
   { "char_array_setter_terminates", function ()
-      local text = C.binding("char s[32];\nclass K { unsigned char tag[4]; };\n")
+      local text = C.binding("char s[32];\nstruct K { unsigned char tag[4]; };\n")
       T.eq(C.func(text, "ombix_set_s"), C.lines {
         "/* set function: s */",
         "static int ombix_set_s(lua_State* ombix_S)",
@@ -143,17 +143,17 @@ T.cases {
         { "bool on;", "ombix_set_on", "  on = ((bool)  ombix_toboolean(ombix_S,2,0));" },
         { "enum Color { RED }; Color c;", "ombix_set_c",
           "  c = ((Color)  ombix_tointeger(ombix_S,2,ombix_enum_Color,0));" },
-        { "class C { static unsigned int n; };", "ombix_set_C_C_unsigned_n",
+        { "struct C { static unsigned int n; };", "ombix_set_C_C_unsigned_n",
           "  C::n = ((unsigned int)  ombix_tounsigned(ombix_S,2,OMBIX_RANGE(unsigned int),0));" },
-        { "class Outer { class Inner { int x; static int n; }; };", "ombix_get_Inner_Inner_x",
+        { "struct Outer { struct Inner { int x; static int n; }; };", "ombix_get_Inner_Inner_x",
           "  Outer::Inner* self = (Outer::Inner*)  ombix_tousertype(ombix_S,1,0);" },
-        { "class Outer { class Inner { static int n; }; };", "ombix_get_Inner_Inner_n",
+        { "struct Outer { struct Inner { static int n; }; };", "ombix_get_Inner_Inner_n",
           " ombix_pushinteger(ombix_S,(long long)Outer::Inner::n);" },
-        { "module M { class C { int x; }; }", "ombix_get_C_M_x", " ombix_pushinteger(ombix_S,(long long)self->x);" },
+        { "module M { struct C { int x; }; }", "ombix_get_C_M_x", " ombix_pushinteger(ombix_S,(long long)self->x);" },
         { "module M { unsigned int u; }", "ombix_get_M_unsigned_u",
           " ombix_pushunsigned(ombix_S,(unsigned long long)u);" },
         { "namespace N { int x; }", "ombix_get_N_x", " ombix_pushinteger(ombix_S,(long long)N::x);" },
-        { "class C { Point& r; };", "ombix_set_C_C_r_ref", "  self->r = *((Point*)  ombix_tousertype(ombix_S,2,0));" },
+        { "struct C { Point& r; };", "ombix_set_C_C_r_ref", "  self->r = *((Point*)  ombix_tousertype(ombix_S,2,0));" },
         { "int& count;", "ombix_set_count",
           "  count = ((int)  ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),0));" },
       }
@@ -167,7 +167,7 @@ T.cases {
       local cases = {
         { "const int k;", ' ombix_variable(ombix_S,"k",ombix_get_k,NULL);' },
         { "const char s[8];", ' ombix_variable(ombix_S,"s",ombix_get_s,NULL);' },
-        { "class C { const Point origin; };", ' ombix_variable(ombix_S,"origin",ombix_get_C_C_origin,NULL);' },
+        { "struct C { const Point origin; };", ' ombix_variable(ombix_S,"origin",ombix_get_C_C_origin,NULL);' },
         { "int x@y;", ' ombix_variable(ombix_S,"y",ombix_get_x,ombix_set_x);' },
       }
       for _, c in ipairs(cases) do
@@ -185,21 +185,22 @@ T.cases {
         -- statement, message, statement as the report shows it
         { "int* p;", "unsupported type 'int*' of variable 'p'" },
         { "char** names;", "unsupported type 'char**' of variable 'names'", "char* * names;" },
-        { "class Foo {\n  Foo** pp;\n};", "unsupported type 'Foo**' of variable 'pp'", "Foo** pp;" },
+        { "struct Foo {\n  Foo** pp;\n};", "unsupported type 'Foo**' of variable 'pp'", "Foo** pp;" },
         { "lua_State* L;", "unsupported type 'lua_State*' of variable 'L'", "lua_State*  L;" },
         { "lua_Function f;", "unsupported type 'lua_Function' of variable 'f'" },
         { "void v;", "unsupported type 'void' of variable 'v'" },
       }
       for _, c in ipairs(cases) do
         local _, err = C.failure("int ok;\n" .. c[1] .. "\nint later;\n")
-        T.eq(err, "\n** ombix: " .. c[2] .. ".\n\nCode being processed:\n" .. (c[3] or c[1]) .. "\n\n", c[1])
+        local line = string.find(c[1], "\n", 1, true) and 3 or 2
+        T.eq(err, "pkg.pkg:" .. line .. ": error: " .. c[2] .. "\n    " .. (c[3] or c[1]) .. "\n", c[1])
       end
     end },
 
   -- Members of nested classes are named after the plain class name; a second
   -- nested class of that name takes its full type, so no name is written twice.
   { "nested_classes_of_one_name_get_distinct_accessors", function ()
-      local text = C.binding("class A { class Inner { int x; }; };\nclass B { class Inner { int x; }; };\n")
+      local text = C.binding("struct A { struct Inner { int x; }; };\nstruct B { struct Inner { int x; }; };\n")
       assert(T.has(text, "\nstatic int ombix_get_Inner_Inner_x(lua_State* ombix_S)\n"), text)
       assert(T.has(text, "\nstatic int ombix_get_B_Inner_Inner_x(lua_State* ombix_S)\n"), text)
       assert(T.has(text, "\nstatic int ombix_set_B_Inner_Inner_x(lua_State* ombix_S)\n"), text)
@@ -208,8 +209,22 @@ T.cases {
       assert(count == 1, "written twice")
     end },
 
-  { "comma_separated_variables_are_parse_error", function ()
-      local _, err = C.failure("int a, b;\n")
-      assert(T.has(err, "parse error.\n\nCode being processed:\nint a, b;\n"), err)
+  -- several declarators share the type but not the pointer; initialisers,
+  -- brace initialisers and bit fields go
+  { "several_names_in_one_declaration", function ()
+      local text = C.binding("struct Q { };\n" ..
+                             "struct P { float x, z[2]; Q q, *y; int a = 3, b{4}; unsigned f : 2, g : 3; };\n")
+      local members = {}
+      for l in string.gfind(C.registrations(text), "( ombix_[av][ra][r][^\n]*)") do table.insert(members, l) end
+      T.eq(table.concat(members, "\n"), table.concat({
+        ' ombix_variable(ombix_S,"x",ombix_get_P_P_x,ombix_set_P_P_x);',
+        ' ombix_array(ombix_S,"z",ombix_get_pkg_P_z,ombix_set_pkg_P_z);',
+        ' ombix_variable(ombix_S,"q",ombix_get_P_P_q,ombix_set_P_P_q);',
+        ' ombix_variable(ombix_S,"y",ombix_get_P_P_y_ptr,ombix_set_P_P_y_ptr);',
+        ' ombix_variable(ombix_S,"a",ombix_get_P_P_a,ombix_set_P_P_a);',
+        ' ombix_variable(ombix_S,"b",ombix_get_P_P_b,ombix_set_P_P_b);',
+        ' ombix_variable(ombix_S,"f",ombix_get_P_P_f,ombix_set_P_P_f);',
+        ' ombix_variable(ombix_S,"g",ombix_get_P_P_g,ombix_set_P_P_g);',
+      }, "\n"))
     end },
 }

@@ -17,7 +17,7 @@ local usage = "\n" ..
   "\n"
 
 local version = "ombix 5.0a (written by the ombix developers)\n"
-local nopackage = "\n** ombix: no package name nor input file provided.\n\n"
+local nopackage = "ombix: error: no package name nor input file provided\n"
 local unknown = function (o) return "ombix: unknown option '" .. o .. "'\n" .. usage end
 
 -- { name, args, expected stdout (or a predicate), expected stderr, status }
@@ -33,7 +33,7 @@ local cases = {
   { "option_value_taken_verbatim", { "-o", "-p" }, "", nopackage, 1 },
   { "dangling_option_value_dropped", { "-o" }, "", nopackage, 1 },
   { "missing_input_is_a_user_error", { "missing.pkg" }, "",
-    "\n** ombix: missing.pkg: No such file or directory.\n\n", 1 },
+    "ombix: error: missing.pkg: No such file or directory\n", 1 },
 }
 
 local list = {}
@@ -112,7 +112,7 @@ table.insert(list, { "unwritable_header_keeps_the_finished_binding_file", functi
   local dir = pkgdir { ["x.pkg"] = "$int x;\n" }
   local _, err, status = T.run({ "-o", "out.c", "-H", "nodir/out.h", "x.pkg" }, nil, dir)
   assert(status == 1)
-  T.eq(err, "\n** ombix: nodir/out.h: No such file or directory.\n\n")
+  T.eq(err, "ombix: error: nodir/out.h: No such file or directory\n")
   assert(T.has(T.readall(dir .. "/out.c"), "OMBIX_API int ombix_x_open (lua_State* ombix_S)\n{\n"))
 end })
 
@@ -120,7 +120,7 @@ table.insert(list, { "unwritable_output_is_a_user_error", function ()
   local dir = pkgdir { ["x.pkg"] = "" }
   local out, err, status = T.run({ "-o", "nodir/out.c", "x.pkg" }, nil, dir)
   assert(status == 1)
-  T.eq(err, "\n** ombix: nodir/out.c: No such file or directory.\n\n")
+  T.eq(err, "ombix: error: nodir/out.c: No such file or directory\n")
 end })
 
 T.cases(list)

@@ -115,13 +115,20 @@ T.cases {
   { "parse_error_shows_the_unparsed_line", function ()
       local text, err, status, _, out = T.generate("$int x;\nfoo bar\nmore\n")
       assert(status == 1 and text == nil and out == "")
-      T.eq(err, "\n** ombix: parse error.\n\nCode being processed:\nfoo bar\n\n")
+      T.eq(err, "pkg.pkg:2: error: parse error\n    foo bar\n")
     end },
-  { "embedded_code_that_does_not_compile_is_an_internal_error", function ()
-      local text, err, status, _, out = T.generate("$[\nlocal = 1\n$]\n")
-      assert(status == 1 and text == nil)
-      assert(T.has(out, "'<name>' expected near '='"), out)
-      assert(T.has(out, "\n** ombix internal error: [string \"ombix: embedded Lua code\"]:"), out)
-      assert(T.has(out, ": parser error in embedded code.\n\n\nstack traceback:"), out)
+  { "embedded_code_that_does_not_compile_names_its_line", function ()
+      local text, err, status, _, out = T.generate("int f ();\n$[\nx = 1\nlocal = 1\n$]\n")
+      assert(status == 1 and text == nil and out == "")
+      T.eq(err, "pkg.pkg:4: error: embedded Lua code does not compile: '<name>' expected near '='\n")
+    end },
+  { "embedded_code_of_a_lua_file_names_the_file", function ()
+      local dir = T.scratch()
+      T.writeall(dir .. "/code.lua", "x = 1\n\nlocal = 1\n")
+      T.writeall(dir .. "/pkg.pkg", "$lfile \"code.lua\"\n")
+      local out, err, status = T.run({ "-o", "out.c", "pkg.pkg" }, nil, dir)
+      assert(status == 1 and out == "")
+      T.eq(err, "In file included from pkg.pkg:1:\n" ..
+                "code.lua:3: error: embedded Lua code does not compile: '<name>' expected near '='\n")
     end },
 }

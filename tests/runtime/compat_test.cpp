@@ -89,10 +89,12 @@ TEST(Compat, openers_take_the_five_zero_call_form) {
 }
 
 TEST_F(LuaTest, zero_gc_threshold_collects_now) {
+  lua_gc(L, LUA_GCSTOP, 0);  // no collection on the collector's own account meanwhile
   ASSERT_EQ(run("local p = newproxy({__gc = function() gone = true end})"), "");
   ASSERT_EQ(eval("gone"), "nil");
   lua_setgcthreshold(L, 0);
   EXPECT_EQ(eval("gone"), "true");
+  lua_gc(L, LUA_GCRESTART, 0);
 }
 
 TEST_F(LuaTest, compat_newmetatable_registers_both_ways_once) {

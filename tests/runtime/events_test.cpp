@@ -2,6 +2,7 @@
 #include <string>
 
 #include "lua_fixture.h"
+#include "ombix_private.h"
 
 namespace {
 
@@ -63,10 +64,8 @@ int get_ro(lua_State* L) {
 }
 
 Base* proxyself(lua_State* L) {
-  lua_pushliteral(L, ".self");
-  lua_rawget(L, 1);
-  Base* self = static_cast<Base*>(lua_touserdata(L, -1));
-  lua_pop(L, 1);
+  Base* self = static_cast<Base*>(ombix_toarrayobject(L, 1, "Base"));
+  if (!self) luaL_error(L, "invalid 'self' in accessing array 'arr'");
   return self;
 }
 
@@ -232,10 +231,9 @@ TEST_F(Events, lua_fields_live_in_the_objects_peer_table) {
       {"b2.tag", "nil"},
       {"rawget(Base, 'tag')", "nil"},
   });
-  pushregistry("ombix_peer");
   push("b1");
-  lua_rawget(L, -2);
-  ASSERT_TRUE(lua_istable(L, -1));
+  ombix_compat_getuservalue(L, -1);
+  ASSERT_TRUE(lua_istable(L, -1)) << "the peer table is the box's user value";
   lua_getfield(L, -1, "tag");
   EXPECT_STREQ(lua_tostring(L, -1), "mine");
 }
@@ -300,11 +298,20 @@ TEST_F(Events, member_arrays_get_one_proxy_per_object) {
   });
   push("b1.arr");
   lua_getfield(L, -1, ".self");
-  EXPECT_EQ(lua_type(L, -1), LUA_TLIGHTUSERDATA);
-  EXPECT_EQ(lua_touserdata(L, -1), &b1);
+  push("b1");
+  EXPECT_TRUE(lua_rawequal(L, -1, -2)) << "the table refers to the object's box";
+  EXPECT_EQ(ombix_toarrayobject(L, 1, "Base"), &b1);
+  EXPECT_EQ(ombix_toarrayobject(L, 1, "const Base"), &b1);
+  EXPECT_EQ(ombix_toarrayobject(L, 1, "Derived"), nullptr) << "not an object of that class";
   lua_settop(L, 0);
   ASSERT_EQ(run("b2.arr[1] = 41"), "");
   EXPECT_EQ(b2.arr[0], 41);
+  // a Lua-side field of the name hides the table; once removed, the same table
+  // comes back
+  ASSERT_EQ(run("a = b1.arr; b1.arr = 5"), "");
+  EXPECT_EQ(eval("b1.arr"), "5");
+  ASSERT_EQ(run("b1.arr = nil"), "");
+  EXPECT_EQ(eval("rawequal(a, b1.arr) and a[1]"), "10");
 }
 
 TEST_F(Events, operators_take_the_first_function_of_the_left_operands_chain) {
@@ -558,6 +565,71 @@ TEST_F(Events, error_inside_a_collector_that_the_collector_runs) {
   EXPECT_TRUE(lua_isfunction(L, -1)) << "the entry stays";
   lua_settop(L, 0);
   EXPECT_EQ(eval("b1:name()"), "Base.name");
+}
+
+}  // namespace
+
+namespace {
+
+// Lua code can make the class chain a cycle: every walk up it ends in an error.
+TEST_F(Events, cyclic_class_chains_end_in_an_error) {
+  Base o{0, {0, 0, 0}};
+  bind("o", &o, "Other");
+  ASSERT_EQ(run("setmetatable(Base, Derived); setmetatable(Other, Other)"), "");
+  const char* walks[] = {"return d1.nothing", "d1.nothing = 1", "return d1 - 1", "return b1.nothing",
+                         "return o.x", "o.x = 1", "return o[1]", "o[1] = 2", "return o < o"};
+  for (const char* code : walks)
+    EXPECT_EQ(run(code), std::string("test:1: ") + OMBIX_CHAINERROR) << code;
+  expectAll({{"d1:dname()", "Derived.dname"}, {"d1 + 1", "Derived.add Derived number"},
+             {"d1[1]", "geti number 1"}});  // found before the cycle
+}
+
+TEST_F(LuaTest, deep_class_chains_are_walked_to_their_end) {
+  const int depth = 90;  // with the const twin and the common class, within the bound
+  for (int i = 0; i < depth; i++) types({("C" + std::to_string(i)).c_str()});
+  ombix_module(L, nullptr, 0);
+  ombix_beginmodule(L, nullptr);
+  for (int i = 0; i < depth; i++) {
+    std::string name = "C" + std::to_string(i), base = i ? "C" + std::to_string(i - 1) : "";
+    ombix_cclass(L, name.c_str(), name.c_str(), base.c_str(), nullptr);
+  }
+  ombix_endmodule(L);
+  ASSERT_EQ(run("C0.root = 'found'"), "");
+  int x = 0;
+  bind("leaf", &x, ("const C" + std::to_string(depth - 1)).c_str());
+  EXPECT_EQ(eval("leaf.root"), "found");
+  EXPECT_EQ(eval("leaf.nothing"), "nil");
+}
+
+// A dropped box can be collected after its address got a new box (Lua forgets
+// the old one in the box table first). The object is then the new box's: the
+// old box's collection must not release it, whoever registered the ownership.
+TEST_F(Events, a_newer_box_of_the_address_keeps_its_object) {
+  struct Case {
+    const char* name;
+    bool ownedbefore;  // registered before the new box, else taken through it
+  };
+  for (Case c : {Case{"value result", true}, Case{"taken through the new box", false}}) {
+    Collected::calls = 0;
+    Base obj{0, {0, 0, 0}};
+    if (c.ownedbefore) ombix_clone(L, &obj, Collected::collect);
+    bind("old", &obj, "Base");
+    ombix_pushregistry(L, OMBIX_UBOX);  // drop the box-table entry as a collection does
+    lua_pushlightuserdata(L, &obj);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_settop(L, 0);
+    bind("new", &obj, "Base");
+    if (!c.ownedbefore) ombix_clone(L, &obj, Collected::collect);
+    ASSERT_EQ(run("old = nil; collectgarbage(); collectgarbage()"), "");
+    EXPECT_EQ(Collected::calls, 0) << c.name;
+    EXPECT_EQ(eval("ombix.type(new)"), "Base") << c.name;
+    lua_getglobal(L, "new");
+    EXPECT_EQ(ombix_tousertype(L, -1, nullptr), &obj) << c.name;
+    lua_settop(L, 0);
+    ASSERT_EQ(run("new = nil; collectgarbage(); collectgarbage()"), "");
+    EXPECT_EQ(Collected::calls, 1) << c.name;
+  }
 }
 
 }  // namespace

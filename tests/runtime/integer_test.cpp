@@ -12,10 +12,10 @@ enum Color { RED, GREEN = 5, BLUE };  // 0..7 as C++ allows it: 3 bits
 enum Signed { NEG = -3, POS = 2 };    // -4..3: 3 bits with the sign
 
 enum { color_bits = OMBIX_ENUMBITS(RED) | OMBIX_ENUMBITS(GREEN) | OMBIX_ENUMBITS(BLUE) };
-enum { color_range = OMBIX_ENUMRANGE(((long long)RED | (long long)GREEN | (long long)BLUE) < 0,
+enum { color_range = OMBIX_ENUMRANGE(OMBIX_ENUMSIGN(RED) | OMBIX_ENUMSIGN(GREEN) | OMBIX_ENUMSIGN(BLUE),
                                      color_bits) };
 enum { signed_bits = OMBIX_ENUMBITS(NEG) | OMBIX_ENUMBITS(POS) };
-enum { signed_range = OMBIX_ENUMRANGE(((long long)NEG | (long long)POS) < 0, signed_bits) };
+enum { signed_range = OMBIX_ENUMRANGE(OMBIX_ENUMSIGN(NEG) | OMBIX_ENUMSIGN(POS), signed_bits) };
 
 class Integers : public LuaTest {
  protected:

@@ -48,25 +48,15 @@ class Ownership : public LuaTest {
     return f;
   }
 
-  lua_CFunction defaultcollector() {
-    int probe;
-    ombix_clone(L, &probe, nullptr);
-    lua_CFunction f = releaser(&probe);
-    pushregistry("ombix_gc");
-    lua_pushlightuserdata(L, &probe);
-    lua_pushnil(L);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
-    return f;
-  }
-
   void collect() { ASSERT_EQ(run("collectgarbage(); collectgarbage()"), ""); }
 };
 
 TEST_F(LuaTest, opening_again_changes_nothing) {
-  const char* keys[] = {"ombix_super", "ombix_gc", "ombix_ubox", "ombix_peer", "ombix_commonclass"};
-  const void* before[5];
-  for (int i = 0; i < 5; i++) {
+  const char* keys[] = {"ombix_super",       "ombix_gc",     "ombix_ubox",     "ombix_collector",
+                        "ombix_fieldstring", "ombix_nopeer", "ombix_proxykey", "ombix_commonclass"};
+  const int n = sizeof keys / sizeof keys[0];
+  const void* before[n];
+  for (int i = 0; i < n; i++) {
     pushregistry(keys[i]);
     before[i] = lua_topointer(L, -1);
     ASSERT_NE(before[i], nullptr) << keys[i];
@@ -78,7 +68,7 @@ TEST_F(LuaTest, opening_again_changes_nothing) {
   ombix_open(L);
   ombix_open(L);
   ASSERT_EQ(lua_gettop(L), 2);
-  for (int i = 0; i < 5; i++) {
+  for (int i = 0; i < n; i++) {
     pushregistry(keys[i]);
     EXPECT_EQ(lua_topointer(L, -1), before[i]) << keys[i];
     lua_pop(L, 1);
@@ -94,10 +84,10 @@ TEST(Opening, false_marker_counts_as_open) {
   lua_rawset(L, LUA_REGISTRYINDEX);
   ombix_open(L);
   EXPECT_EQ(lua_gettop(L), 0);
-  lua_getfield(L, LUA_REGISTRYINDEX, "ombix_super");
-  EXPECT_TRUE(lua_isnil(L, -1));
   lua_getglobal(L, "ombix");
-  EXPECT_TRUE(lua_isnil(L, -1));
+  EXPECT_TRUE(lua_isnil(L, -1)) << "the module comes only with the marker";
+  lua_getfield(L, LUA_REGISTRYINDEX, "ombix_super");
+  EXPECT_TRUE(lua_istable(L, -1)) << "the runtime's own tables are made all the same";
   lua_close(L);
 }
 
@@ -136,8 +126,9 @@ TEST_F(LuaTest, opened_state_holds_the_module_and_the_registry_tables) {
     const char* key;
     const char* mode;
   };
-  for (Weak w : {Weak{"ombix_ubox", "v"}, Weak{"ombix_peer", "k"}, Weak{"ombix_super", nullptr},
-                 Weak{"ombix_gc", nullptr}}) {
+  for (Weak w : {Weak{"ombix_ubox", "v"}, Weak{"ombix_fieldstring", "k"}, Weak{"ombix_super", nullptr},
+                 Weak{"ombix_gc", nullptr}, Weak{"ombix_collector", nullptr}, Weak{"ombix_nopeer", nullptr},
+                 Weak{"ombix_proxykey", nullptr}}) {
     pushregistry(w.key);
     ASSERT_TRUE(lua_istable(L, 1)) << w.key;
     lua_pushliteral(L, "__mode");
@@ -164,26 +155,45 @@ TEST_F(LuaTest, opened_state_holds_the_module_and_the_registry_tables) {
   EXPECT_TRUE(lua_iscfunction(L, -1));
 }
 
-TEST_F(Ownership, taking_ownership_registers_the_class_collector_or_the_default) {
+// Without a collector nothing is taken: Lua must not release a C++ object with
+// free(). A const object is owned with the collector of its class.
+TEST_F(Ownership, taking_ownership_needs_the_class_collector) {
   struct Case {
     const char* type;
     bool hasCollector;
   };
-  const Case cases[] = {{"Owned", true}, {"Derived", true}, {"Plain", false}, {"const Owned", false}};
+  const Case cases[] = {{"Owned", true}, {"Derived", true}, {"const Owned", true}, {"Plain", false}};
   for (const Case& c : cases) {
     Counter::calls = 0;
     Thing* t = newthing(1);
     bind("o", t, c.type);
-    EXPECT_EQ(eval("ombix.takeownership(o)"), c.hasCollector ? "true" : "false") << c.type;
-    lua_CFunction f = releaser(t);
-    EXPECT_EQ(f, c.hasCollector ? Counter::collect : defaultcollector()) << c.type;
+    // only the first argument counts
+    EXPECT_EQ(eval("ombix.takeownership(o, Owned)"), c.hasCollector ? "true" : "false") << c.type;
+    EXPECT_EQ(releaser(t), c.hasCollector ? Counter::collect : nullptr) << c.type;
     EXPECT_EQ(eval("ombix.takeownership(o)"), c.hasCollector ? "true" : "false") << "again";
     ASSERT_EQ(run("o = nil"), "");
     collect();
     EXPECT_EQ(Counter::calls, c.hasCollector ? 1 : 0) << c.type;
     EXPECT_EQ(releaser(t), nullptr) << c.type;
-    // the default collector gave t back to the heap; the sanitizer build sees leaks
+    if (!c.hasCollector) std::free(t);
   }
+}
+
+// An object that Lua owns already keeps its releasing function: a cast cannot
+// make Lua release it as another class.
+TEST_F(Ownership, ownership_keeps_its_collector_through_casts) {
+  types({"Other"});
+  cclass("Other", "", Counter::collect);
+  Thing* t = static_cast<Thing*>(ombix_clone(L, newthing(1), nullptr));
+  bind("o", t, "Owned");
+  lua_CFunction original = releaser(t);
+  ASSERT_EQ(run("assert(rawequal(ombix.cast(o, 'Other'), o))"), "");
+  EXPECT_EQ(eval("ombix.type(o)"), "Other");
+  EXPECT_EQ(eval("ombix.takeownership(o)"), "true");
+  EXPECT_EQ(releaser(t), original) << "still the function the object was made for";
+  ASSERT_EQ(run("o = nil"), "");
+  collect();
+  EXPECT_EQ(Counter::calls, 0) << "released by its own function, not Other's collector";
 }
 
 TEST_F(Ownership, collector_field_called_from_lua_deletes_nothing) {
@@ -212,9 +222,15 @@ TEST_F(Ownership, taking_ownership_of_non_objects_does_nothing) {
   for (const char* v : {"5", "'s'", "{}", "nil", "light", "Owned", ""})
     EXPECT_EQ(eval(std::string("ombix.releaseownership(") + v + ")"), "false") << v;
   EXPECT_EQ(Counter::calls, 0) << "no collection ran";
-  bind("o", newthing(2), "Plain");
-  EXPECT_EQ(eval("ombix.takeownership(o)"), "false");
-  EXPECT_EQ(Counter::calls, 1) << "taking ownership of an object collects first";
+  Thing* t = newthing(2);
+  bind("o", t, "Owned");
+  EXPECT_EQ(eval("ombix.takeownership(o)"), "true");
+  EXPECT_EQ(eval("ombix.releaseownership(o)"), "true");
+  EXPECT_EQ(Counter::calls, 0) << "taking and giving up ownership collect nothing";
+  // restarted only now: Lua 5.4's collector would otherwise take the garbage
+  // during the calls above on its own account
+  lua_gc(L, LUA_GCRESTART, 0);
+  std::free(t);
 }
 
 TEST_F(Ownership, releasing_ownership_leaves_the_object_to_c) {

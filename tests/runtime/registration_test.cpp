@@ -156,8 +156,16 @@ TEST_F(Registration, class_table_lives_in_the_module_under_its_lua_name) {
   push("geo.Vec");
   EXPECT_EQ(lua_topointer(L, -1), meta("geo::Vec"));
   lua_getfield(L, -1, ".collector");
-  ASSERT_TRUE(lua_getupvalue(L, -1, 1)) << "the field holds the collector";
-  EXPECT_EQ(lua_tocfunction(L, -1), collect_nothing);
+  EXPECT_TRUE(lua_iscfunction(L, -1)) << "the field says there is a collector";
+  lua_pop(L, 1);
+  pushregistry("ombix_collector");
+  for (const char* name : {"geo::Vec", "const geo::Vec"}) {
+    lua_getfield(L, LUA_REGISTRYINDEX, name);
+    lua_rawget(L, -2);
+    EXPECT_EQ(lua_tocfunction(L, -1), collect_nothing) << name << ": the collector, out of Lua's reach";
+    lua_pop(L, 1);
+  }
+  lua_settop(L, 1);
   EXPECT_EQ(eval("ombix.type(geo.Vec)"), "class geo::Vec");
   EXPECT_EQ(eval("rawget(_G, 'Vec')"), "nil");
 }

@@ -17,7 +17,7 @@ T.cases {
   -- A class in a namespace keeps its written name: its type gets the path
   -- once, and the namespace finds it by the short name.
   { "namespace_class_type_found_by_short_name", function ()
-      local p = typed("namespace geo { class Area { Area(); ~Area(); Area* self(); }; Area* make(); }")
+      local p = typed("namespace geo { struct Area { Area(); ~Area(); Area* self(); }; Area* make(); }")
       local ns = p[1]
       local class = ns[1]
       T.eq(class.name, "Area")
@@ -36,11 +36,11 @@ T.cases {
   { "nested_scopes_qualify_class_types", function ()
       -- package text, path of indices to the class, expected type
       local cases = {
-        { "class Outer1 { class Inner { }; };", { 1, 1 }, "Outer1::Inner" },
-        { "namespace a { namespace b { class Deep { }; } }", { 1, 1, 1 }, "a::b::Deep" },
-        { "namespace n1 { class Out { class In { }; }; }", { 1, 1, 1 }, "n1::Out::In" },
-        { "module m1 { class Modular { }; }", { 1, 1 }, "Modular" },
-        { "class Fwd1; class Fwd1 { };", { 2 }, "Fwd1" },
+        { "struct Outer1 { struct Inner { }; };", { 1, 1 }, "Outer1::Inner" },
+        { "namespace a { namespace b { struct Deep { }; } }", { 1, 1, 1 }, "a::b::Deep" },
+        { "namespace n1 { struct Out { struct In { }; }; }", { 1, 1, 1 }, "n1::Out::In" },
+        { "module m1 { struct Modular { }; }", { 1, 1 }, "Modular" },
+        { "class Fwd1; struct Fwd1 { };", { 2 }, "Fwd1" },
       }
       for _, c in ipairs(cases) do
         local e = typed(c[1])
@@ -51,9 +51,9 @@ T.cases {
     end },
 
   { "base_clause_resolves_in_scope", function ()
-      local p = typed("namespace shapes1 { class Base { }; class Derived : public Base { }; }")
+      local p = typed("namespace shapes1 { struct Base { }; struct Derived : public Base { }; }")
       T.eq(p[1][2].btype, "shapes1::Base")
-      T.eq(typed("class Lone { };")[1].btype, "")
+      T.eq(typed("struct Lone { };")[1].btype, "")
     end },
 
   -- float& operator[] makes the write function first, then the read function.
@@ -65,7 +65,7 @@ T.cases {
         { "Op1 operator+ (const Op1& o) const;", { { "+", ".add", 1 } } },
       }
       for _, c in ipairs(cases) do
-        local class = typed("class Op1 { " .. c[1] .. " };")[1]
+        local class = typed("struct Op1 { " .. c[1] .. " };")[1]
         T.eq(tostring(class.n), tostring(table.getn(c[2])), c[1])
         for i, want in ipairs(c[2]) do
           local op = class[i]
@@ -77,14 +77,14 @@ T.cases {
           T.eq(op.cname, "ombix_pkg_Op1_operator_" .. string.sub(want[2], 2) .. "00", c[1])
         end
       end
-      local write = typed("class Op2 { Op2& operator[] (int i); };")[1][1]
+      local write = typed("struct Op2 { Op2& operator[] (int i); };")[1][1]
       T.eq(write.args[2].name, "ombix_value")
       T.eq(write.args[2].type, "Op2")
       T.eq(write.args[2].ptr, "")
     end },
 
   { "operator_overloads_number_per_key", function ()
-      local class = typed("class Op3 { Op3 operator+ (int k); Op3 operator+ (const Op3& o); bool operator< (const Op3& o); };")[1]
+      local class = typed("struct Op3 { Op3 operator+ (int k); Op3 operator+ (const Op3& o); bool operator< (const Op3& o); };")[1]
       T.eq(class[1].cname, "ombix_pkg_Op3_operator_add00")
       T.eq(class[2].cname, "ombix_pkg_Op3_operator_add01")
       T.eq(class[3].cname, "ombix_pkg_Op3_operator_lt00")

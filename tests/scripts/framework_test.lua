@@ -49,19 +49,38 @@ T.cases {
       end
       assert(type(doit) == "function" and type(classContainer) == "table")
     end },
-  { "user_error_shows_first_line_of_the_statement", function ()
+  -- The package text of lines 1 to 3 comes from x.pkg (lines 0 to 2: the text
+  -- begins with a line break), lines 4 and on from y.pkg, which x.pkg line 2 includes.
+  { "user_error_names_file_and_line_and_shows_the_statement", function ()
+      local x = { file = "x.pkg" }
+      local y = { file = "y.pkg", parent = x, at = 2 }
+      _segments = { n = 2, { first = 1, src = x, line = 0 }, { first = 4, src = y, line = 1 } }
+      _curr_text = "\nint a;\n\n  \n_cstring f (_userdata p, _lstate L);\nint g;\n"
       _curr_code = "  \n_cstring f (_userdata p, _lstate L);\nint g;\nint h;\n"
+      _curr_pos = string.find(_curr_text, "_cstring", 1, true)
       local before = _OUTPUT
       T.eq(stderr_of(function () ombix_error("#invalid thing", "x:1: ") end),
-           "\n** ombix: invalid thing.\n\nCode being processed:\nchar* f (void* p, lua_State* L);\n\n")
+           "In file included from x.pkg:2:\ny.pkg:2: error: invalid thing\n    char* f (void* p, lua_State* L);\n")
       assert(_OUTPUT == before)
+      _curr_pos = 2
       _curr_code = "no line break"
-      T.eq(stderr_of(function () ombix_error("#e") end), "\n** ombix: e.\n\nCode being processed:\nno line break\n")
+      T.eq(stderr_of(function () ombix_error("#e") end), "x.pkg:1: error: e\n    no line break\n")
       _curr_code = nil
-      T.eq(stderr_of(function () ombix_error("#e") end), "\n** ombix: e.\n\n")
+      T.eq(stderr_of(function () ombix_error("#e") end), "x.pkg:1: error: e\n")
+      _curr_pos = nil
+      T.eq(stderr_of(function () ombix_error("#e") end), "ombix: error: e\n")
+      _segments = { n = 0 }
     end },
-  { "warning_frame", function ()
-      T.eq(stderr_of(function () warning("careful") end), "\n** ombix warning: careful.\n\n")
+  { "warning_names_file_and_line", function ()
+      T.eq(stderr_of(function () warning("careful") end), "ombix: warning: careful\n")
+      _segments = { n = 1, { first = 1, src = { file = "w.pkg" }, line = 0 } }
+      _curr_text = "\nint a;\nint b;\n"
+      T.eq(stderr_of(function () warning("careful", 9) end), "w.pkg:2: warning: careful\n")
+      _segments = { n = 0 }
+    end },
+  { "internal_error_goes_to_standard_error_with_its_traceback", function ()
+      T.eq(stderr_of(function () ombix_error("attempt to index nil", "x.lua:3: ", "stack traceback:\n\tx") end),
+           "ombix: internal error: x.lua:3: attempt to index nil\nstack traceback:\n\tx\n")
     end },
   { "compat_trigonometry_in_degrees", function ()
       assert(math.abs(sin(90) - 1) < 1e-12)
@@ -285,6 +304,7 @@ T.cases {
       assert(not ok and T.has(msg, "#too many overloads of 'f'"), msg)
       pop()
     end },
+  -- every line keeps its number: block ends and comments leave their line breaks
   { "preprocessing_protects_blocks_and_rewrites_declarations", function ()
       local p = _Package(_Container { name = "p", code = table.concat({
         "",
@@ -303,10 +323,12 @@ T.cases {
       T.eq(p.code, table.concat({
         "",
         "\1\n-- Lua: void *x stays\2",
+        "",
         "\3\n /* C block */ char *s;\4",
+        "",
         "  $#include <x.h> // kept",
-        "class A {  int f (_userdata p, _cstring  s, _lstate L) const; ",
-        " int g (int a@b, unsigned _cstring  c);",
+        "class A { public:  int f (_userdata p, _cstring  s, _lstate L) const; ",
+        "    int g (int a@b, unsigned _cstring  c);",
         "};",
       }, "\n"))
     end },

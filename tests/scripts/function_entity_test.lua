@@ -62,7 +62,7 @@ T.cases {
 
   { "results_by_value_need_a_collector", function ()
       local p = fresh()
-      Namespace("geo", "{ class Vec { }; }")
+      Namespace("geo", "{ struct Vec { }; }")
       Function("const Vec copy", "(const Vec& v)", "")
       Function("Vec* find", "(int i)", "")
       Function("Vec& at", "(int i)", "")

@@ -12,19 +12,47 @@
 struct Counts {
   static int made;
   static int freed;
+  static int handles;   /* Handle destructions */
 };
 
 class Tracked {
 public:
   int value;
+  int slots[3];
   explicit Tracked (int v);
   Tracked (const Tracked& t);
   ~Tracked ();
   int get () const;
   Tracked copy () const;
   Tracked& self ();
+  void* address ();
   static Tracked* make (int v);
+  static const Tracked* makeconst (int v);
 };
+
+// Made by its factory only; the package declares no destructor.
+class Handle {
+public:
+  int values[2];
+  explicit Handle (int v);
+  ~Handle ();
+  static Handle* make (int v);
+};
+
+// Its destructor cannot be called from outside: no collector can exist.
+class Sealed {
+public:
+  static Sealed* make ();
+  static void destroy (Sealed* s);
+private:
+  Sealed ();
+  ~Sealed ();
+};
+
+// Only declared here: the binding cannot delete it.
+class Opaque;
+Opaque* opaque_make ();
+void opaque_free (Opaque* o);
 
 // Has no destructor in the package: its collector comes from the value result.
 class Plain {

@@ -100,3 +100,115 @@ do
   item:delete()
   assert(live() == base)
 end
+
+-- Lua owns an object only with a collector that deletes it as what it is
+do
+  local h = Handle:make(1)
+  assert(ombix.takeownership(h) == true, "a class without a declared destructor has a collector too")
+  h = nil
+  assert(live() == base and Counts.handles == 1, "deleted as a Handle")
+
+  local c = Tracked:makeconst(2)
+  assert(ombix.type(c) == "const Tracked")
+  assert(ombix.takeownership(c) == true, "a const object is owned with its class's collector")
+  c = nil
+  assert(live() == base)
+
+  -- no collector can exist: nothing is taken, and C keeps releasing
+  local s = Sealed:make()
+  assert(ombix.takeownership(s) == false, "a destructor out of reach")
+  assert(ombix.releaseownership(s) == false, "nothing was taken")
+  local o = opaque_make()
+  assert(ombix.takeownership(o) == false, "an incomplete class")
+  s, o = Sealed:destroy(s), opaque_free(o)
+  collectgarbage("collect")
+  assert(live() == base)
+
+  -- a cast relabels the box but never changes how Lua releases the object
+  local orig = Tracked:new(3)
+  local v = orig:copy()
+  orig:delete()
+  assert(rawequal(ombix.cast(v, "Handle"), v) and ombix.type(v) == "Handle")
+  assert(ombix.takeownership(v) == true)
+  v = nil
+  assert(live() == base and Counts.handles == 1, "deleted as the Tracked it is")
+end
+
+-- a member array's table keeps its object, and knows when it is gone
+do
+  local t = Tracked:new(4)
+  local a = t.slots
+  a[2] = 40
+  t = nil
+  collectgarbage("collect")
+  assert(a[1] == 4 and a[2] == 40, "the table still reaches its object")
+  rawget(a, ".self"):delete()
+  assert(live() == base)
+
+  local kept = Tracked:make(5)
+  local owned = kept:copy()
+  kept:delete()
+  local b = owned.slots
+  owned = nil
+  assert(live() == base + 1, "the table keeps the owned copy alive")
+  assert(b[3] == 5)
+  b = nil
+  assert(live() == base, "collected with its last table")
+
+  if CHECKED == 1 then
+    local d = Tracked:new(6)
+    local slots = d.slots
+    d:delete()
+    fails("invalid 'self' in accessing array 'slots'", function () return slots[1] end)
+    fails("invalid 'self' in accessing array 'slots'", function () slots[1] = 1 end)
+
+    -- only tables the runtime made for an object of the class reach memory
+    local x, y, h = Tracked:new(7), Tracked:new(8), Handle:make(9)
+    local mt = getmetatable(x.slots)
+    local replaced = y.slots
+    rawset(replaced, ".self", x)
+    local forged = {
+      setmetatable({ [".self"] = x }, mt),
+      setmetatable({ [".self"] = x:address() }, mt),
+      setmetatable({ [".self"] = h }, mt),
+      replaced,
+      h.values,
+    }
+    for _, f in ipairs(forged) do
+      fails("invalid 'self' in accessing array 'slots'", function () return mt.__index(f, 1) end)
+      fails("invalid 'self' in accessing array 'slots'", function () mt.__newindex(f, 1, 0) end)
+    end
+    rawset(replaced, ".self", y)
+    assert(x.slots[1] == 7 and y.slots[1] == 8, "the objects' own tables still work")
+    x:delete()
+    y:delete()
+    assert(ombix.takeownership(h))
+  end
+end
+assert(live() == base)
+
+-- deleting and collecting an object leave nothing of it behind (no Lua-side
+-- fields, array tables, box or ownership entries): many lives in a row run in
+-- the memory of one
+do
+  local function lives (n)
+    for i = 1, n do
+      local t = Tracked:new(i)
+      t.note = i
+      t.slots[1] = i
+      local c = t:copy()
+      c.note = i
+      c.slots[2] = i
+      t:delete()
+    end
+  end
+  lives(1000)
+  collectgarbage("collect")
+  local before = collectgarbage("count")
+  lives(100000)
+  collectgarbage("collect")
+  collectgarbage("collect")
+  local grown = collectgarbage("count") - before
+  assert(grown < 64, string.format("%.0f KB left after 100000 lives", grown))
+  assert(live() == base)
+end
