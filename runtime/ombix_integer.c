@@ -1,11 +1,6 @@
 /* ombix_integer.c: integral C values: range checks, conversions and pushes. */
 
-#include "ombix.h"
-
-
-#define isabsent(L,lo)	(lua_gettop(L) < ((lo) < 0 ? -(lo) : (lo)))
-
-#define absindex(L,lo)	((lo) < 0 && (lo) > LUA_REGISTRYINDEX ? lua_gettop(L) + (lo) + 1 : (lo))
+#include "ombix_private.h"
 
 /*
 ** The bounds of a range (see OMBIX_RANGE), by its value: lo..hi as integers,
@@ -104,16 +99,6 @@ static inline unsigned long long clampunsigned (int range, enum numberkind kind,
   return (unsigned long long)f;
 }
 
-static int reject (ombix_Error* err, int lo, int array, const char* type)
-{
-  if (err) {
-    err->index = lo;
-    err->array = array;
-    err->type = type;
-  }
-  return 0;
-}
-
 
 /*
 ** checks: a number, whose value (truncated toward zero) the type can hold
@@ -126,11 +111,11 @@ int ombix_isinteger (lua_State* L, int lo, const char* type, int range, int def,
   lua_Number f = 0;
   enum numberkind kind;
   if (isabsent(L, lo))
-    return def ? 1 : reject(err, lo, 0, "number");
+    return def ? 1 : ombix_reject(err, lo, 0, "number");
   kind = readnumber(L, lo, &i, &f);
   if (kind == NONUMBER)
-    return reject(err, lo, 0, "number");
-  return fits(range, kind, i, f) ? 1 : reject(err, lo, 0, type);
+    return ombix_reject(err, lo, 0, "number");
+  return fits(range, kind, i, f) ? 1 : ombix_reject(err, lo, 0, type);
 }
 
 /* as ombix_isnumberarray: a nil element passes only when def is nonzero */
@@ -152,9 +137,9 @@ int ombix_isintegerarray (lua_State* L, int lo, const char* type, int range, int
     kind = lua_isnil(L, -1) && def ? INTEGER : readnumber(L, -1, &i, &f);
     lua_pop(L, 1);
     if (kind == NONUMBER)
-      return reject(err, lo, 1, "number");
+      return ombix_reject(err, lo, 1, "number");
     if (!fits(range, kind, i, f))
-      return reject(err, lo, 1, type);
+      return ombix_reject(err, lo, 1, type);
   }
   return 1;
 }
