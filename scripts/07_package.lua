@@ -851,6 +851,8 @@ function classPackage:preamble ()
     output("#endif\n\n")
   end
 
+  outenumranges()
+
   output("\n")
   output("/* function to register type */")
   output("static void ombix_reg_types (lua_State* ombix_S)")
