@@ -21,6 +21,43 @@ typedef int lua_Object;
 typedef int LUA_VALUE;
 typedef int lua_Function;
 
+/*
+** Integral C types. A range says which values such a type holds: its width in
+** bits less one, plus OMBIX_SIGNED for a signed type, plus OMBIX_LESSONE when
+** the type's least value is left out. OMBIX_RANGE(type) computes it where the
+** type is known; an enumeration's range holds the values of the smallest bit
+** field that holds its constants (as C++ defines it), from OMBIX_ENUMRANGE(the
+** OMBIX_ENUMSIGN, and the OMBIX_ENUMBITS, of every constant or'ed together).
+** Checks accept a number that the type can hold once truncated toward zero;
+** conversions give the nearest bound to any other (0 for NaN), so release
+** builds stay defined.
+*/
+#define OMBIX_SIGNED	64
+#define OMBIX_LESSONE	128
+#define OMBIX_WIDTH(bits,issigned)	(((bits) > 64 ? 64 : (bits) < 1 ? 1 : (bits)) - 1 + \
+                                         ((issigned) ? OMBIX_SIGNED : 0))
+#define OMBIX_RANGE(T)	OMBIX_WIDTH((int)sizeof(T) * CHAR_BIT, (T)-1 < (T)1)
+/* the range of a Lua index that an index operator gets less one: a signed type
+   without its least value */
+#define OMBIX_INDEXRANGE(T)	(OMBIX_RANGE(T) + ((T)-1 < (T)1 ? OMBIX_LESSONE : 0))
+
+/* -1 for a negative constant, else 0 (no comparison: a constant of an unsigned
+   enumeration would make it one that is always false); and its bits, the
+   complement of a negative one */
+#define OMBIX_ENUMSIGN(v)	((long long)(v) >> 63)
+#define OMBIX_ENUMBITS(v)	((long long)(v) ^ OMBIX_ENUMSIGN(v))
+#define OMBIX_ENUMRANGE(neg,bits)	((neg) ? OMBIX_WIDTH(OMBIX_BITLEN(bits) + 1, 1) \
+                                         : OMBIX_WIDTH(OMBIX_BITLEN(bits), 0))
+
+/* the number of bits a non-negative constant takes, as a constant expression */
+#define OMBIX_BITLEN(k)	OMBIX_BITLEN64((unsigned long long)(k))
+#define OMBIX_BITLEN64(k)	(((k) >> 32) != 0 ? 32 + OMBIX_BITLEN32((k) >> 32) : OMBIX_BITLEN32(k))
+#define OMBIX_BITLEN32(k)	(((k) >> 16) != 0 ? 16 + OMBIX_BITLEN16((k) >> 16) : OMBIX_BITLEN16(k))
+#define OMBIX_BITLEN16(k)	(((k) >> 8) != 0 ? 8 + OMBIX_BITLEN8((k) >> 8) : OMBIX_BITLEN8(k))
+#define OMBIX_BITLEN8(k)	(((k) >> 4) != 0 ? 4 + OMBIX_BITLEN4((k) >> 4) : OMBIX_BITLEN4(k))
+#define OMBIX_BITLEN4(k)	(((k) >> 2) != 0 ? 2 + OMBIX_BITLEN2((k) >> 2) : OMBIX_BITLEN2(k))
+#define OMBIX_BITLEN2(k)	(((k) >> 1) != 0 ? 2 : (int)(k))
+
 /* filled by a failed argument check, read by ombix_error */
 typedef struct ombix_Error {
   int index;          /* stack index of the failed argument, as checked */
@@ -52,6 +89,9 @@ int ombix_isusertype (lua_State* L, int lo, const char* type, int def,
 int ombix_isobject (lua_State* L, int lo, const char* type, int def,
                     ombix_Error* err);
 
+int ombix_isinteger (lua_State* L, int lo, const char* type, int range, int def,
+                     ombix_Error* err);
+
 int ombix_isvaluearray (lua_State* L, int lo, int dim, int def, ombix_Error* err);
 int ombix_isbooleanarray (lua_State* L, int lo, int dim, int def, ombix_Error* err);
 int ombix_isnumberarray (lua_State* L, int lo, int dim, int def, ombix_Error* err);
@@ -63,6 +103,8 @@ int ombix_isusertypearray (lua_State* L, int lo, const char* type, int dim,
                            int def, ombix_Error* err);
 int ombix_isobjectarray (lua_State* L, int lo, const char* type, int dim,
                          int def, ombix_Error* err);
+int ombix_isintegerarray (lua_State* L, int lo, const char* type, int range, int dim,
+                          int def, ombix_Error* err);
 
 const char* ombix_typename (lua_State* L, int lo);
 void ombix_error (lua_State* L, const char* msg, ombix_Error* err);
@@ -79,6 +121,11 @@ void* ombix_tousertype (lua_State* L, int narg, void* def);
 void* ombix_toarrayobject (lua_State* L, int lo, const char* type);
 int ombix_tovalue (lua_State* L, int narg, int def);
 int ombix_toboolean (lua_State* L, int narg, int def);
+long long ombix_tointeger (lua_State* L, int narg, int range, long long def);
+unsigned long long ombix_tounsigned (lua_State* L, int narg, int range,
+                                     unsigned long long def);
+/* the C index (from 0) of a Lua index (from 1), saturated into int */
+int ombix_toindex (lua_State* L, int narg);
 
 lua_Number ombix_tofieldnumber (lua_State* L, int lo, int index, lua_Number def);
 const char* ombix_tofieldstring (lua_State* L, int lo, int index, const char* def);
@@ -86,6 +133,9 @@ void* ombix_tofielduserdata (lua_State* L, int lo, int index, void* def);
 void* ombix_tofieldusertype (lua_State* L, int lo, int index, void* def);
 int ombix_tofieldvalue (lua_State* L, int lo, int index, int def);
 int ombix_tofieldboolean (lua_State* L, int lo, int index, int def);
+long long ombix_tofieldinteger (lua_State* L, int lo, int index, int range, long long def);
+unsigned long long ombix_tofieldunsigned (lua_State* L, int lo, int index, int range,
+                                          unsigned long long def);
 
 /*
 ** pushes: C values to Lua (one value each; the field pushes store into a table)
@@ -96,6 +146,8 @@ void ombix_pushnumber (lua_State* L, lua_Number value);
 void ombix_pushstring (lua_State* L, const char* value);
 void ombix_pushuserdata (lua_State* L, void* value);
 void ombix_pushusertype (lua_State* L, void* value, const char* type);
+void ombix_pushinteger (lua_State* L, long long value);
+void ombix_pushunsigned (lua_State* L, unsigned long long value);
 
 void ombix_pushfieldvalue (lua_State* L, int lo, int index, int value);
 void ombix_pushfieldboolean (lua_State* L, int lo, int index, int value);
@@ -104,6 +156,8 @@ void ombix_pushfieldstring (lua_State* L, int lo, int index, const char* value);
 void ombix_pushfielduserdata (lua_State* L, int lo, int index, void* value);
 void ombix_pushfieldusertype (lua_State* L, int lo, int index, void* value,
                               const char* type);
+void ombix_pushfieldinteger (lua_State* L, int lo, int index, long long value);
+void ombix_pushfieldunsigned (lua_State* L, int lo, int index, unsigned long long value);
 
 /*
 ** metatable events
@@ -135,6 +189,13 @@ void ombix_open (lua_State* L);
 void* ombix_copy (lua_State* L, void* value, size_t size);
 void* ombix_clone (lua_State* L, void* value, lua_CFunction func);
 void ombix_unbind (lua_State* L, int lo);
+
+/*
+** Lua modules: the entry that require calls opens the package with its open
+** function and returns the one table the package added to the global table (its
+** top-level module or namespace; classes do not count), otherwise true.
+*/
+int ombix_luaopen (lua_State* L, lua_CFunction open);
 
 #ifdef __cplusplus
 }
@@ -175,5 +236,26 @@ template <class T>
 inline lua_CFunction ombix_collector () { return ombix_completedeleter<T>::collector(); }
 }
 #endif
+
+#if defined(_WIN32)
+#define OMBIX_MODULE_EXPORT __declspec(dllexport)
+#elif defined(__GNUC__)
+#define OMBIX_MODULE_EXPORT __attribute__((visibility("default")))
+#else
+#define OMBIX_MODULE_EXPORT
+#endif
+
+/*
+** OMBIX_LUAOPEN(geo); defines luaopen_geo, so that require "geo" opens the package
+** geo (open function ombix_geo_open) from a Lua module built with its binding.
+*/
+#define OMBIX_LUAOPEN(name) \
+  OMBIX_API int ombix_##name##_open (lua_State* ombix_S); \
+  OMBIX_API OMBIX_MODULE_EXPORT int luaopen_##name (lua_State* L); \
+  OMBIX_API OMBIX_MODULE_EXPORT int luaopen_##name (lua_State* L) \
+  { \
+    return ombix_luaopen(L, ombix_##name##_open); \
+  } \
+  OMBIX_API int luaopen_##name (lua_State* L)
 
 #endif

@@ -1,12 +1,15 @@
 /*
 ** Lua version differences, in one place. The runtime and the generated
-** bindings are written against the Lua 5.0 interface; this header supplies
-** what a later Lua no longer has, guarded by LUA_VERSION_NUM.
+** bindings are written against the Lua 5.0 interface (library openers,
+** lua_dobuffer, lua_setgcthreshold) and the ombix_compat_ names below; this
+** header gives both the same behaviour on Lua 5.1, 5.2, 5.3, 5.4 and LuaJIT 2.1,
+** choosing by the LUA_VERSION_NUM of the Lua headers on the include path.
 */
 
 #ifndef OMBIX_COMPAT_H
 #define OMBIX_COMPAT_H
 
+#include <limits.h>
 #include <stdio.h>
 
 /* Lua's own headers carry no C linkage marks */
@@ -23,20 +26,14 @@ extern "C" {
 /* static inline: nothing to link, no warning when unused */
 #define OMBIX_COMPAT_INLINE static inline
 
-#if !defined(LUA_VERSION_NUM)
+#if !defined(LUA_VERSION_NUM) || LUA_VERSION_NUM < 501 || LUA_VERSION_NUM > 504
+#error "ombix: unsupported Lua version (ombix supports Lua 5.1, 5.2, 5.3, 5.4 and LuaJIT 2.1)"
+#endif
 
-/* Lua 5.0: the interface the rest of ombix is written against */
 
-#define ombix_compat_newmetatable(L,name)	luaL_newmetatable(L, name)
-/* 5.0 takes no allocator: the state uses the C library's */
-#define ombix_compat_newstate(f,ud)	((void)(f), (void)(ud), lua_open())
-#define ombix_compat_pushglobals(L)	lua_pushvalue(L, LUA_GLOBALSINDEX)
-/* 5.0 cannot tell a userdata's size: every block is taken to hold a pointer */
-#define ombix_compat_udatalen(L,i)	sizeof(void*)
-
-#elif LUA_VERSION_NUM == 501
-
-/* lua.h already maps lua_open() to luaL_newstate() */
+/*
+** What every version shares
+*/
 
 OMBIX_COMPAT_INLINE int ombix_compat_panic (lua_State* L)
 {
@@ -44,42 +41,61 @@ OMBIX_COMPAT_INLINE int ombix_compat_panic (lua_State* L)
   return 0;
 }
 
-/* a state with the given allocator, reporting unprotected errors as
-   luaL_newstate does */
+/* A state with the given allocator, reporting unprotected errors as
+   luaL_newstate does. A LuaJIT without its own 64-bit allocator hook refuses
+   a foreign allocator: the state then uses LuaJIT's. */
 OMBIX_COMPAT_INLINE lua_State* ombix_compat_newstate (lua_Alloc f, void* ud)
 {
   lua_State* L = lua_newstate(f, ud);
+  if (L == NULL)
+    L = luaL_newstate();
   if (L)
     lua_atpanic(L, ombix_compat_panic);
   return L;
 }
 
-/* library openers must run as Lua functions; these take the 5.0 call form */
-OMBIX_COMPAT_INLINE int ombix_compat_openlib (lua_State* L, lua_CFunction open,
-                                              const char* name)
+/* A metatable registered both ways, name -> metatable and metatable -> name,
+   left on the stack; 0 when the name was taken (its value is left instead).
+   Built by hand on every version: luaL_newmetatable records only the first
+   way, and from 5.3 on it adds a "__name" field that bound classes would show. */
+OMBIX_COMPAT_INLINE int ombix_compat_newmetatable (lua_State* L, const char* name)
 {
-  lua_pushcfunction(L, open);
   lua_pushstring(L, name);
-  lua_call(L, 1, 0);
-  return 0;
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (!lua_isnil(L, -1))
+    return 0;
+  lua_pop(L, 1);
+  lua_newtable(L);
+  lua_pushstring(L, name);
+  lua_pushvalue(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+  lua_pushvalue(L, -1);
+  lua_pushstring(L, name);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+  return 1;
 }
 
-/* the inner names are not expanded again: they call Lua's own openers */
-#define luaopen_base(L)	ombix_compat_openlib(L, luaopen_base, "")
-#define luaopen_table(L)	ombix_compat_openlib(L, luaopen_table, LUA_TABLIBNAME)
-#define luaopen_string(L)	ombix_compat_openlib(L, luaopen_string, LUA_STRLIBNAME)
-#define luaopen_math(L)	ombix_compat_openlib(L, luaopen_math, LUA_MATHLIBNAME)
-#define luaopen_debug(L)	ombix_compat_openlib(L, luaopen_debug, LUA_DBLIBNAME)
-/* 5.0's io library carried the os functions as well */
-#define luaopen_io(L)	(ombix_compat_openlib(L, luaopen_io, LUA_IOLIBNAME), \
-                         ombix_compat_openlib(L, luaopen_os, LUA_OSLIBNAME))
-#define luaopen_loadlib(L)	ombix_compat_openlib(L, luaopen_package, LUA_LOADLIBNAME)
+/* whether a string can be a numeral: it starts as a number does (digit, sign,
+   point, blank) or as inf and nan do (numbers to 5.1 and LuaJIT). Converting
+   costs: a string of letters is not tried twice. */
+OMBIX_COMPAT_INLINE int ombix_compat_numeral (const char* s)
+{
+  switch (*s) {
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9':
+    case '+': case '-': case '.':
+    case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
+    case 'i': case 'I': case 'n': case 'N':
+      return 1;
+    default:
+      return 0;
+  }
+}
 
 /* 5.0 reported a failed chunk through _ALERT, or on stderr without one */
 OMBIX_COMPAT_INLINE void ombix_compat_alert (lua_State* L)
 {
-  lua_pushliteral(L, "_ALERT");
-  lua_gettable(L, LUA_GLOBALSINDEX);
+  lua_getglobal(L, "_ALERT");
   if (lua_isfunction(L, -1)) {
     lua_pushvalue(L, -2);
     lua_call(L, 1, 0);
@@ -104,23 +120,34 @@ OMBIX_COMPAT_INLINE int lua_dobuffer (lua_State* L, const char* buff, size_t siz
 }
 
 /* 5.0 collected at once when the use (in Kbytes) had reached the new
-   threshold, so 0 means a full collection now; 5.1 paces itself after that */
+   threshold, so 0 means a full collection now; later Luas pace themselves */
 OMBIX_COMPAT_INLINE void lua_setgcthreshold (lua_State* L, int threshold)
 {
   if (threshold <= lua_gc(L, LUA_GCCOUNT, 0))
     lua_gc(L, LUA_GCCOLLECT, 0);
 }
 
-/* 5.1's luaL_newmetatable records only name -> metatable; add the way back */
-OMBIX_COMPAT_INLINE int ombix_compat_newmetatable (lua_State* L, const char* name)
+
+#if LUA_VERSION_NUM == 501
+
+/*
+** Lua 5.1 and LuaJIT 2.1
+*/
+
+/* lua.h already maps lua_open() to luaL_newstate() */
+
+/* library openers must run as Lua functions; these take the 5.0 call form */
+OMBIX_COMPAT_INLINE int ombix_compat_openlib (lua_State* L, lua_CFunction open,
+                                              const char* name)
 {
-  if (!luaL_newmetatable(L, name))
-    return 0;
-  lua_pushvalue(L, -1);
+  lua_pushcfunction(L, open);
   lua_pushstring(L, name);
-  lua_rawset(L, LUA_REGISTRYINDEX);
-  return 1;
+  lua_call(L, 1, 0);
+  return 0;
 }
+
+/* 5.1's base library carries the coroutine functions, as 5.0's did */
+#define luaopen_base(L)	ombix_compat_openlib(L, luaopen_base, "")
 
 #define ombix_compat_pushglobals(L)	lua_pushvalue(L, LUA_GLOBALSINDEX)
 #define ombix_compat_udatalen(L,i)	lua_objlen(L, i)
@@ -129,8 +156,132 @@ OMBIX_COMPAT_INLINE int ombix_compat_newmetatable (lua_State* L, const char* nam
 #define ombix_compat_getuservalue(L,i)	lua_getfenv(L, i)
 #define ombix_compat_setuservalue(L,i)	lua_setfenv(L, i)
 
+/* The number at idx; *isnum tells a number (or numeric string) from anything
+   else. Only a 0 needs a second look (a string not twice when it cannot be a
+   numeral). */
+OMBIX_COMPAT_INLINE lua_Number ombix_compat_tonumber (lua_State* L, int idx, int* isnum)
+{
+  lua_Number n = lua_tonumber(L, idx);
+  if (n != 0)
+    *isnum = 1;
+  else {
+    int t = lua_type(L, idx);
+    *isnum = t == LUA_TNUMBER ||
+             (t == LUA_TSTRING && ombix_compat_numeral(lua_tostring(L, idx)) && lua_isnumber(L, idx));
+  }
+  return n;
+}
+
 #else
-#error "ombix: unsupported Lua version"
+
+/*
+** Lua 5.2, 5.3 and 5.4
+*/
+
+#define lua_open()	luaL_newstate()
+
+/* a library opened as 5.0 did: loaded, and set as a global */
+OMBIX_COMPAT_INLINE int ombix_compat_openlib (lua_State* L, lua_CFunction open,
+                                              const char* name)
+{
+  luaL_requiref(L, name, open, 1);
+  lua_pop(L, 1);
+  return 0;
+}
+
+/* 5.0's base library carried the coroutine functions */
+#define luaopen_base(L)	(ombix_compat_openlib(L, luaopen_base, "_G"), \
+                         ombix_compat_openlib(L, luaopen_coroutine, LUA_COLIBNAME))
+
+/* the globals are a table in the registry, the same for every thread */
+#define ombix_compat_pushglobals(L)	lua_pushglobaltable(L)
+#define ombix_compat_udatalen(L,i)	lua_rawlen(L, i)
+/* a userdata's user value: nil in a new one (the runtime sets its own at
+   creation); 5.2 takes only tables (and nil), which is all the runtime stores */
+#define ombix_compat_getuservalue(L,i)	((void)lua_getuservalue(L, i))
+#define ombix_compat_setuservalue(L,i)	lua_setuservalue(L, i)
+
+#endif
+
+#if LUA_VERSION_NUM == 502
+#define ombix_compat_tonumber(L,idx,isnum)	lua_tonumberx(L, idx, isnum)
+#endif
+
+/* the other openers, in the 5.0 call form; the inner names are not expanded
+   again: they call Lua's own openers */
+#define luaopen_table(L)	ombix_compat_openlib(L, luaopen_table, LUA_TABLIBNAME)
+#define luaopen_string(L)	ombix_compat_openlib(L, luaopen_string, LUA_STRLIBNAME)
+#define luaopen_math(L)	ombix_compat_openlib(L, luaopen_math, LUA_MATHLIBNAME)
+#define luaopen_debug(L)	ombix_compat_openlib(L, luaopen_debug, LUA_DBLIBNAME)
+/* 5.0's io library carried the os functions as well */
+#define luaopen_io(L)	(ombix_compat_openlib(L, luaopen_io, LUA_IOLIBNAME), \
+                         ombix_compat_openlib(L, luaopen_os, LUA_OSLIBNAME))
+#define luaopen_loadlib(L)	ombix_compat_openlib(L, luaopen_package, LUA_LOADLIBNAME)
+
+
+/*
+** Integers: from Lua 5.3 on a number is an integer or a float, and integral C
+** values travel as integers, 64 bits wide. Before, every number is a float.
+*/
+
+#if LUA_VERSION_NUM >= 503
+
+/* 1 and *v set when the value at idx is an integer, or a float or string
+   that converts to one exactly; 0 otherwise (the caller reads a float) */
+OMBIX_COMPAT_INLINE int ombix_compat_tointeger (lua_State* L, int idx, long long* v)
+{
+  int isint;
+  lua_Integer i = lua_tointegerx(L, idx, &isint);
+  *v = (long long)i;
+  return isint;
+}
+
+/* the float at idx, once ombix_compat_tointeger has refused it (a string that
+   cannot be a numeral is not converted again) */
+OMBIX_COMPAT_INLINE lua_Number ombix_compat_tonumber (lua_State* L, int idx, int* isnum)
+{
+  int t = lua_type(L, idx);
+  if (t == LUA_TNUMBER || (t == LUA_TSTRING && ombix_compat_numeral(lua_tostring(L, idx))))
+    return lua_tonumberx(L, idx, isnum);
+  *isnum = 0;
+  return 0;
+}
+
+#if LUA_MAXINTEGER >= LLONG_MAX
+#define ombix_compat_pushinteger(L,v)	lua_pushinteger(L, (lua_Integer)(v))
+#else
+/* a Lua built with narrow integers takes wider values as floats */
+OMBIX_COMPAT_INLINE void ombix_compat_pushinteger (lua_State* L, long long v)
+{
+  if (v >= LUA_MININTEGER && v <= LUA_MAXINTEGER)
+    lua_pushinteger(L, (lua_Integer)v);
+  else
+    lua_pushnumber(L, (lua_Number)v);
+}
+#endif
+
+/* above the largest Lua integer, an unsigned value is the nearest float */
+OMBIX_COMPAT_INLINE void ombix_compat_pushunsigned (lua_State* L, unsigned long long v)
+{
+  if (v <= (unsigned long long)LUA_MAXINTEGER)
+    lua_pushinteger(L, (lua_Integer)v);
+  else
+    lua_pushnumber(L, (lua_Number)v);
+}
+
+#else
+
+OMBIX_COMPAT_INLINE int ombix_compat_tointeger (lua_State* L, int idx, long long* v)
+{
+  (void)L;
+  (void)idx;
+  *v = 0;
+  return 0;
+}
+
+#define ombix_compat_pushinteger(L,v)	lua_pushnumber(L, (lua_Number)(v))
+#define ombix_compat_pushunsigned(L,v)	lua_pushnumber(L, (lua_Number)(v))
+
 #endif
 
 #endif

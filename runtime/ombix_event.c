@@ -110,27 +110,13 @@ static int module_newindex_event (lua_State* L)
 ** class events
 */
 
-/* lua_isnumber, without converting the member names that cannot be numbers: a
-   string converts only when it starts as a number does (digit, sign, point,
-   blank) or as inf or nan do; every member access asks this */
+/* lua_isnumber, without converting the member names that cannot be numbers;
+   every member access asks this */
 static int isnumerickey (lua_State* L, int i)
 {
   int t = lua_type(L, i);
-  if (t == LUA_TNUMBER)
-    return 1;
-  if (t == LUA_TSTRING) {
-    switch (*lua_tostring(L, i)) {
-      case '0': case '1': case '2': case '3': case '4':
-      case '5': case '6': case '7': case '8': case '9':
-      case '+': case '-': case '.':
-      case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
-      case 'i': case 'I': case 'n': case 'N':
-        return lua_isnumber(L, i);
-      default:
-        return 0;
-    }
-  }
-  return 0;
+  return t == LUA_TNUMBER ||
+         (t == LUA_TSTRING && ombix_compat_numeral(lua_tostring(L, i)) && lua_isnumber(L, i));
 }
 
 /* The next metatable up the chain of the value at the top, replacing it; 0 at
@@ -315,6 +301,45 @@ static int class_operator_event (lua_State* L)
   return 0;
 }
 
+/* Lua 5.1 compares two values through __eq, __lt or __le only when both carry
+   the same event function, which the objects of two types do not (each type
+   metatable has closures of its own); later Luas call the event of one operand
+   (5.2 and 5.3 for ordering, 5.4 also for equality). The comparison events keep
+   the 5.1 answer on every version: only objects of one type compare; others are
+   unequal, and ordering them is the error Lua 5.1 raises. */
+static int sametype (lua_State* L)
+{
+  int same = 0;
+  if (lua_type(L, 1) == LUA_TUSERDATA && lua_type(L, 2) == LUA_TUSERDATA &&
+      lua_getmetatable(L, 1)) {
+    if (lua_getmetatable(L, 2)) {
+      same = lua_rawequal(L, -1, -2);
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+  }
+  return same;
+}
+
+static int class_order_event (lua_State* L)
+{
+  const char* t1 = luaL_typename(L, 1);
+  const char* t2 = luaL_typename(L, 2);
+  if (sametype(L))
+    return class_operator_event(L);
+  if (strcmp(t1, t2) == 0)
+    return luaL_error(L, "attempt to compare two %s values", t1);
+  return luaL_error(L, "attempt to compare %s with %s", t1, t2);
+}
+
+static int class_equal_event (lua_State* L)
+{
+  if (sametype(L))
+    return class_operator_event(L);
+  lua_pushboolean(L, 0);
+  return 1;
+}
+
 #define GCTABLE	lua_upvalueindex(1)
 #define UBOX	lua_upvalueindex(2)
 
@@ -364,9 +389,11 @@ static void setevent (lua_State* L, const char* name, lua_CFunction f)
 
 void ombix_classevents (lua_State* L)
 {
-  static const char* const operators[][2] = {
-    {"__add", ".add"}, {"__sub", ".sub"}, {"__mul", ".mul"}, {"__div", ".div"},
-    {"__lt", ".lt"}, {"__le", ".le"}, {"__eq", ".eq"}
+  static const struct { const char* event; const char* key; lua_CFunction f; } operators[] = {
+    {"__add", ".add", class_operator_event}, {"__sub", ".sub", class_operator_event},
+    {"__mul", ".mul", class_operator_event}, {"__div", ".div", class_operator_event},
+    {"__lt", ".lt", class_order_event}, {"__le", ".le", class_order_event},
+    {"__eq", ".eq", class_equal_event}
   };
   size_t i;
   lua_pushliteral(L, "__index");
@@ -382,9 +409,9 @@ void ombix_classevents (lua_State* L)
   lua_pushcclosure(L, class_newindex_event, 2);
   lua_rawset(L, -3);
   for (i = 0; i < sizeof operators / sizeof operators[0]; i++) {
-    lua_pushstring(L, operators[i][0]);
-    lua_pushstring(L, operators[i][1]);
-    lua_pushcclosure(L, class_operator_event, 1);
+    lua_pushstring(L, operators[i].event);
+    lua_pushstring(L, operators[i].key);
+    lua_pushcclosure(L, operators[i].f, 1);
     lua_rawset(L, -3);
   }
   lua_pushliteral(L, "__gc");

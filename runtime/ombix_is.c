@@ -5,16 +5,6 @@
 #include "ombix_private.h"
 
 
-static int reject (ombix_Error* err, int lo, int array, const char* type)
-{
-  if (err) {
-    err->index = lo;
-    err->array = array;
-    err->type = type;
-  }
-  return 0;
-}
-
 /* the class table of N, for N or const N; only tables can be class tables */
 static int lua_isusertable (lua_State* L, int lo, const char* type)
 {
@@ -97,14 +87,14 @@ int ombix_isnoobj (lua_State* L, int lo, ombix_Error* err)
 {
   if (isabsent(L, lo))
     return 1;
-  return reject(err, lo, 0, "[no object]");
+  return ombix_reject(err, lo, 0, "[no object]");
 }
 
 int ombix_isvalue (lua_State* L, int lo, int def, ombix_Error* err)
 {
   if (def || !isabsent(L, lo))
     return 1;
-  return reject(err, lo, 0, "value");
+  return ombix_reject(err, lo, 0, "value");
 }
 
 int ombix_isboolean (lua_State* L, int lo, int def, ombix_Error* err)
@@ -115,7 +105,7 @@ int ombix_isboolean (lua_State* L, int lo, int def, ombix_Error* err)
   }
   else if (lua_isnil(L, lo) || lua_isboolean(L, lo))
     return 1;
-  return reject(err, lo, 0, "boolean");
+  return ombix_reject(err, lo, 0, "boolean");
 }
 
 int ombix_isnumber (lua_State* L, int lo, int def, ombix_Error* err)
@@ -126,7 +116,7 @@ int ombix_isnumber (lua_State* L, int lo, int def, ombix_Error* err)
   }
   else if (lua_isnumber(L, lo))
     return 1;
-  return reject(err, lo, 0, "number");
+  return ombix_reject(err, lo, 0, "number");
 }
 
 int ombix_isstring (lua_State* L, int lo, int def, ombix_Error* err)
@@ -137,7 +127,7 @@ int ombix_isstring (lua_State* L, int lo, int def, ombix_Error* err)
   }
   else if (lua_isnil(L, lo) || lua_isstring(L, lo))
     return 1;
-  return reject(err, lo, 0, "string");
+  return ombix_reject(err, lo, 0, "string");
 }
 
 int ombix_istable (lua_State* L, int lo, int def, ombix_Error* err)
@@ -148,7 +138,7 @@ int ombix_istable (lua_State* L, int lo, int def, ombix_Error* err)
   }
   else if (lua_istable(L, lo))
     return 1;
-  return reject(err, lo, 0, "table");
+  return ombix_reject(err, lo, 0, "table");
 }
 
 int ombix_isusertable (lua_State* L, int lo, const char* type, int def,
@@ -160,7 +150,7 @@ int ombix_isusertable (lua_State* L, int lo, const char* type, int def,
   }
   else if (lua_isusertable(L, absindex(L, lo), type))
     return 1;
-  return reject(err, lo, 0, type);
+  return ombix_reject(err, lo, 0, type);
 }
 
 int ombix_isfunction (lua_State* L, int lo, int def, ombix_Error* err)
@@ -171,7 +161,7 @@ int ombix_isfunction (lua_State* L, int lo, int def, ombix_Error* err)
   }
   else if (lua_isfunction(L, lo))
     return 1;
-  return reject(err, lo, 0, "function");
+  return ombix_reject(err, lo, 0, "function");
 }
 
 int ombix_isuserdata (lua_State* L, int lo, int def, ombix_Error* err)
@@ -182,7 +172,7 @@ int ombix_isuserdata (lua_State* L, int lo, int def, ombix_Error* err)
   }
   else if (lua_isnil(L, lo) || lua_isuserdata(L, lo))
     return 1;
-  return reject(err, lo, 0, "userdata");
+  return ombix_reject(err, lo, 0, "userdata");
 }
 
 int ombix_isusertype (lua_State* L, int lo, const char* type, int def,
@@ -194,7 +184,7 @@ int ombix_isusertype (lua_State* L, int lo, const char* type, int def,
   }
   else if (lua_isnil(L, lo) || lua_isusertype(L, absindex(L, lo), type))
     return 1;
-  return reject(err, lo, 0, type);
+  return ombix_reject(err, lo, 0, type);
 }
 
 int ombix_isobject (lua_State* L, int lo, const char* type, int def,
@@ -206,7 +196,7 @@ int ombix_isobject (lua_State* L, int lo, const char* type, int def,
   }
   else if (lua_isobject(L, absindex(L, lo), type))
     return 1;
-  return reject(err, lo, 0, type);
+  return ombix_reject(err, lo, 0, type);
 }
 
 
@@ -245,12 +235,12 @@ static int isarray (lua_State* L, int lo, enum elementkind kind, const char* typ
   t = absindex(L, lo);
   for (i = 1; i <= dim; i++) {
     int ok;
-    lua_pushnumber(L, (lua_Number)i);
+    lua_pushinteger(L, i);
     lua_gettable(L, t);
     ok = iselement(L, kind, type, def);
     lua_pop(L, 1);
     if (!ok)
-      return reject(err, lo, 1, type);
+      return ombix_reject(err, lo, 1, type);
   }
   return 1;
 }

@@ -217,10 +217,16 @@ void ombix_function (lua_State* L, const char* name, lua_CFunction func)
   lua_rawset(L, -3);
 }
 
+/* an integral value is an integer from Lua 5.3 on (constants and enumerators
+   arrive as lua_Number, exact up to 2^53) */
 void ombix_constant (lua_State* L, const char* name, lua_Number value)
 {
   lua_pushstring(L, name);
-  lua_pushnumber(L, value);
+  if (value >= (lua_Number)LLONG_MIN && value < -(lua_Number)LLONG_MIN &&
+      value == (lua_Number)(long long)value)
+    ombix_pushinteger(L, (long long)value);
+  else
+    lua_pushnumber(L, value);
   lua_rawset(L, -3);
 }
 

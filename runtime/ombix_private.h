@@ -16,6 +16,18 @@
 /* a negative index keeps its value while values are pushed */
 #define absindex(L,lo)	((lo) < 0 && (lo) > LUA_REGISTRYINDEX ? lua_gettop(L) + (lo) + 1 : (lo))
 
+/* a check's answer when it rejects: the record, when there is one, names the
+   argument and the expected type */
+static inline int ombix_reject (ombix_Error* err, int lo, int array, const char* type)
+{
+  if (err) {
+    err->index = lo;
+    err->array = array;
+    err->type = type;
+  }
+  return 0;
+}
+
 /*
 ** The runtime's registry tables. Each is reached through a light userdata key,
 ** the address of its byte in ombix_registrykeys, so that no string is hashed on

@@ -92,14 +92,15 @@ void ombix_pushusertype (lua_State* L, void* value, const char* type)
 
 
 /*
-** table elements: stored with lua_settable, so __newindex applies
+** table elements: stored with lua_settable, so __newindex applies; the key is
+** an integer, as the elements of a Lua array are
 */
 
 void ombix_pushfieldvalue (lua_State* L, int lo, int index, int value)
 {
   lo = absindex(L, lo);
   value = absindex(L, value);
-  lua_pushnumber(L, (lua_Number)index);
+  lua_pushinteger(L, index);
   lua_pushvalue(L, value);
   lua_settable(L, lo);
 }
@@ -107,7 +108,7 @@ void ombix_pushfieldvalue (lua_State* L, int lo, int index, int value)
 void ombix_pushfieldboolean (lua_State* L, int lo, int index, int value)
 {
   lo = absindex(L, lo);
-  lua_pushnumber(L, (lua_Number)index);
+  lua_pushinteger(L, index);
   ombix_pushboolean(L, value);
   lua_settable(L, lo);
 }
@@ -115,7 +116,7 @@ void ombix_pushfieldboolean (lua_State* L, int lo, int index, int value)
 void ombix_pushfieldnumber (lua_State* L, int lo, int index, lua_Number value)
 {
   lo = absindex(L, lo);
-  lua_pushnumber(L, (lua_Number)index);
+  lua_pushinteger(L, index);
   lua_pushnumber(L, value);
   lua_settable(L, lo);
 }
@@ -123,7 +124,7 @@ void ombix_pushfieldnumber (lua_State* L, int lo, int index, lua_Number value)
 void ombix_pushfieldstring (lua_State* L, int lo, int index, const char* value)
 {
   lo = absindex(L, lo);
-  lua_pushnumber(L, (lua_Number)index);
+  lua_pushinteger(L, index);
   ombix_pushstring(L, value);
   lua_settable(L, lo);
 }
@@ -131,7 +132,7 @@ void ombix_pushfieldstring (lua_State* L, int lo, int index, const char* value)
 void ombix_pushfielduserdata (lua_State* L, int lo, int index, void* value)
 {
   lo = absindex(L, lo);
-  lua_pushnumber(L, (lua_Number)index);
+  lua_pushinteger(L, index);
   ombix_pushuserdata(L, value);
   lua_settable(L, lo);
 }
@@ -140,7 +141,7 @@ void ombix_pushfieldusertype (lua_State* L, int lo, int index, void* value,
                               const char* type)
 {
   lo = absindex(L, lo);
-  lua_pushnumber(L, (lua_Number)index);
+  lua_pushinteger(L, index);
   ombix_pushusertype(L, value, type);
   lua_settable(L, lo);
 }

@@ -47,7 +47,7 @@ int ombix_toboolean (lua_State* L, int narg, int def)
 /* push element index of the table at lo; 0 when it is nil (or no table) */
 static int pushelement (lua_State* L, int lo, int index)
 {
-  lua_pushnumber(L, (lua_Number)index);
+  lua_pushinteger(L, index);
   lua_gettable(L, lo);
   if (lua_isnil(L, -1)) {
     lua_pop(L, 1);

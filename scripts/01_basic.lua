@@ -1,12 +1,15 @@
 -- Basic type tables, type registries, renaming rules, messages and the output rule.
 
+-- Integral types are "integer" (signed) or "unsigned": with an unsigned
+-- modifier an "integer" type is "unsigned" too (see isbasic and kindof).
 _basic = {
   ["void"] = "",
-  ["char"] = "number",
-  ["int"] = "number",
-  ["short"] = "number",
-  ["long"] = "number",
-  ["unsigned"] = "number",
+  ["char"] = "integer",
+  ["int"] = "integer",
+  ["short"] = "integer",
+  ["long"] = "integer",
+  ["signed"] = "integer",
+  ["unsigned"] = "unsigned",
   ["float"] = "number",
   ["double"] = "number",
   ["_cstring"] = "string",
@@ -21,21 +24,16 @@ _basic = {
   ["lua_Function"] = "function",
 }
 
--- The fixed-size and size types of <cstdint> and <cstddef> are numbers too,
+-- The fixed-size and size types of <cstdint> and <cstddef> are integers too,
 -- with or without std::, so that headers need no typedefs for them.
-for w in string.gfind("int8_t int16_t int32_t int64_t uint8_t uint16_t uint32_t uint64_t " ..
-                      "size_t ptrdiff_t intptr_t uintptr_t", "%S+") do
-  _basic[w] = "number"
-  _basic["std::" .. w] = "number"
+for w in string.gfind("int8_t int16_t int32_t int64_t ptrdiff_t intptr_t", "%S+") do
+  _basic[w] = "integer"
+  _basic["std::" .. w] = "integer"
 end
-
-_basic_ctype = {
-  number = "lua_Number",
-  string = "const char*",
-  userdata = "void*",
-  boolean = "bool",
-  value = "int",
-}
+for w in string.gfind("uint8_t uint16_t uint32_t uint64_t size_t uintptr_t", "%S+") do
+  _basic[w] = "unsigned"
+  _basic["std::" .. w] = "unsigned"
+end
 
 _usertype = {}
 _collect = {}
@@ -241,14 +239,24 @@ function showcode (s)
   return restoreliterals(s)
 end
 
+-- The kind of a basic type and the C type its pushes cast to (_kinds, in the
+-- marshalling of declarations), or nil.
 function isbasic (type)
   local t = gsub(type, "const ", "")
   local m, t = applytypedef(t)
   local b = _basic[t]
   if b then
-    return b, _basic_ctype[b]
+    if b == "integer" and hasword(m, "unsigned") then
+      b = "unsigned"
+    end
+    return b, _kinds[b] and _kinds[b].ctype
   end
   return nil
+end
+
+-- Whether a text of blank-separated words holds the word w.
+function hasword (s, w)
+  return strfind(" " .. s .. " ", "%s" .. w .. "%s") ~= nil
 end
 
 -- Separator patterns are built once per separator.

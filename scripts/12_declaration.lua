@@ -37,22 +37,6 @@ local function typeandmod (t, s)
   return t
 end
 
--- The kind's name in conversions and pushes (a function travels as a value) and the
--- C type its values are cast to.
-local function convkind (kind)
-  if kind == "function" then
-    return "value"
-  end
-  return kind
-end
-
-local function casttype (kind, ctype)
-  if kind == "function" then
-    return "int"
-  end
-  return ctype
-end
-
 -- A name without the namespace prefix of the current container.
 local function unqualified (name)
   local prefix = getonlynamespace()
@@ -388,6 +372,142 @@ function classDeclaration:requirecollection (t)
 end
 
 -- Marshalling: each operation writes (or returns) the text of one wrapper step.
+-- What varies by kind of value is one entry of _kinds, which every emitter reads:
+-- the runtime functions of its check (is), array check (isarray), conversion (to),
+-- element conversion (tofield), push and element push (pushfield); the C type its
+-- pushes cast to (ctype); the C type its conversions are cast to, when not the
+-- declared one (cast); and, for kinds whose checks and conversions need more than
+-- the stack index, a function that gives the type name and the range they pass
+-- (range). A new kind is one entry here and its C types in _basic.
+local function kind (is, isarray, to, tofield, push, pushfield, ctype, extra)
+  local k = extra or {}
+  k.is, k.isarray, k.to, k.tofield = is, isarray, to, tofield
+  k.push, k.pushfield, k.ctype = push, pushfield, ctype
+  return k
+end
+
+-- The C type of a declaration's value as the binding writes it: modifiers and type.
+local function ctypename (d)
+  local t = gsub(d.type, "const ", "")
+  if d.mod ~= "" then
+    return d.mod .. " " .. t
+  end
+  return t
+end
+
+-- The name of the range of an enumeration type, which the binding defines
+-- (outenumranges).
+local function enumrangename (type)
+  return "ombix_enum_" .. gsub(type, "::", "_")
+end
+
+-- Integers go by their C type, which gives the range where it is compiled;
+-- an enumeration by the range of its constants.
+local function integerrange (d)
+  local t = ctypename(d)
+  if d.luaindex then
+    return t, "OMBIX_INDEXRANGE(" .. t .. ")"
+  end
+  return t, "OMBIX_RANGE(" .. t .. ")"
+end
+
+local function enumrange (d)
+  local t = gsub(d.type, "const ", "")
+  return t, enumrangename(t)
+end
+
+_kinds = {
+  number = kind("ombix_isnumber", "ombix_isnumberarray", "ombix_tonumber", "ombix_tofieldnumber",
+                "ombix_pushnumber", "ombix_pushfieldnumber", "lua_Number", { numeric = true }),
+  -- integral types: integers from Lua 5.3 on, their values range-checked
+  integer = kind("ombix_isinteger", "ombix_isintegerarray", "ombix_tointeger", "ombix_tofieldinteger",
+                 "ombix_pushinteger", "ombix_pushfieldinteger", "long long",
+                 { numeric = true, range = integerrange }),
+  unsigned = kind("ombix_isinteger", "ombix_isintegerarray", "ombix_tounsigned", "ombix_tofieldunsigned",
+                  "ombix_pushunsigned", "ombix_pushfieldunsigned", "unsigned long long",
+                  { numeric = true, range = integerrange }),
+  enum = kind("ombix_isinteger", "ombix_isintegerarray", "ombix_tointeger", "ombix_tofieldinteger",
+              "ombix_pushinteger", "ombix_pushfieldinteger", "long long",
+              { numeric = true, range = enumrange }),
+  string = kind("ombix_isstring", "ombix_isstringarray", "ombix_tostring", "ombix_tofieldstring",
+                "ombix_pushstring", "ombix_pushfieldstring", "const char*"),
+  userdata = kind("ombix_isuserdata", "ombix_isuserdataarray", "ombix_touserdata",
+                  "ombix_tofielduserdata", "ombix_pushuserdata", "ombix_pushfielduserdata", "void*"),
+  boolean = kind("ombix_isboolean", "ombix_isbooleanarray", "ombix_toboolean", "ombix_tofieldboolean",
+                 "ombix_pushboolean", "ombix_pushfieldboolean", "bool"),
+  -- a Lua value is its stack index; a function is one, with a check of its own
+  value = kind("ombix_isvalue", "ombix_isvaluearray", "ombix_tovalue", "ombix_tofieldvalue",
+               "ombix_pushvalue", "ombix_pushfieldvalue", "int", { cast = "int" }),
+  ["function"] = kind("ombix_isfunction", "ombix_isvaluearray", "ombix_tovalue", "ombix_tofieldvalue",
+                      "ombix_pushvalue", "ombix_pushfieldvalue", "int", { cast = "int" }),
+  -- the wrapper's own state: no stack index, nothing to convert or push
+  state = {},
+  -- void
+  [""] = {},
+}
+
+-- The kind of the value of a declaration or of a function's result; nil for a
+-- user type.
+function kindof (d)
+  local name = isbasic(d.type)
+  if name == "integer" then
+    if isenum(gsub(d.type, "const ", "")) then
+      name = "enum"
+    elseif hasword(d.mod, "unsigned") then
+      name = "unsigned"
+    end
+  end
+  return name and _kinds[name]
+end
+
+-- The ranges of the package's enumerations, in the preamble (see OMBIX_ENUMRANGE):
+-- the bits their constants take, and whether one is negative.
+function outenumranges ()
+  local names = {}
+  for name, e in pairs(global_enums) do
+    if e.name ~= "" then
+      tinsert(names, name)
+    end
+  end
+  if not names[1] then
+    return
+  end
+  sort(names)
+  output("\n")
+  output("/* ranges of the enumerations: the values their conversions keep */")
+  for _, name in ipairs(names) do
+    local e = global_enums[name]
+    -- a scoped enumeration (enum class) holds its constants itself
+    local prefix = e.scoped and name .. "::" or strsub(name, 1, -strlen(e.name) - 1)
+    local bits, sign = {}, {}
+    for i = 1, e.n do
+      bits[i] = "OMBIX_ENUMBITS(" .. prefix .. e[i] .. ")"
+      sign[i] = "OMBIX_ENUMSIGN(" .. prefix .. e[i] .. ")"
+    end
+    local range = enumrangename(name)
+    output("enum { " .. range .. "_bits = " .. (bits[1] and table.concat(bits, "|") or "0") .. " };")
+    output("enum { " .. range .. " = OMBIX_ENUMRANGE(" .. (sign[1] and table.concat(sign, "|") or "0") ..
+           "," .. range .. "_bits) };")
+  end
+end
+
+-- What a kind's checks take between the stack index and the absence flag, and its
+-- conversions between the stack index and the default: its type name and range.
+local function checkargs (kind, d)
+  if kind.range then
+    local name, range = kind.range(d)
+    return "\"" .. name .. "\"," .. range .. ","
+  end
+  return ""
+end
+
+local function rangearg (kind, d)
+  if kind.range then
+    local _, range = kind.range(d)
+    return range .. ","
+  end
+  return ""
+end
 
 local function absent (self)
   if self.def ~= "" then
@@ -413,16 +533,21 @@ function classDeclaration:isheaparray ()
 end
 
 function classDeclaration:outchecktype (narg, var)
-  local flag = absent(self)
   if self.dim ~= "" then
     if var and self.type == "char" then
-      return "ombix_isstring(ombix_S," .. narg .. "," .. flag .. ",&ombix_err)"
+      return "ombix_isstring(ombix_S," .. narg .. "," .. absent(self) .. ",&ombix_err)"
     end
     return "ombix_istable(ombix_S," .. narg .. ",0,&ombix_err)"
   end
-  local kind = isbasic(self.type)
+  return self:outvaluecheck(narg)
+end
+
+-- The check of one value of the declared type (of one element, for an array).
+function classDeclaration:outvaluecheck (narg)
+  local flag = absent(self)
+  local kind = kindof(self)
   if kind then
-    return "ombix_is" .. kind .. "(ombix_S," .. narg .. "," .. flag .. ",&ombix_err)"
+    return kind.is .. "(ombix_S," .. narg .. "," .. checkargs(kind, self) .. flag .. ",&ombix_err)"
   end
   -- an object copied or reached by reference must be there: nil is no object
   local check = self.ptr == "*" and "ombix_isusertype" or "ombix_isobject"
@@ -432,7 +557,7 @@ end
 -- The line is gathered as one list of fragments and spaced in one call: none of
 -- the pieces but the last ends in a character that breaks the line.
 function classDeclaration:builddeclaration (narg, cplusplus)
-  local kind = isbasic(self.type)
+  local kind = kindof(self)
   local ctype = self.type
   if self.dim ~= "" then
     ctype = gsub(ctype, "const%s*", "")
@@ -472,27 +597,20 @@ function classDeclaration:builddeclaration (narg, cplusplus)
   end
 
   add(" = ")
-  if kind == "state" then
+  if kind == _kinds.state then
     add("ombix_S;")
     return concatparam("", unpack(f, 1, n))
   end
   if not kind and self.ptr == "" and not objdef then
     add("*")
   end
-  local cast = self.type
-  if kind == "value" or kind == "function" then
-    cast = "int"
-  end
-  add("((", self.mod, castable(cast, star))
+  add("((", self.mod, castable(kind and kind.cast or self.type, star))
   if not kind then
     add("*")
   end
   add(") ")
-  if isenum(self.type) then
-    add("(int) ")
-  end
   if kind then
-    add("ombix_to" .. convkind(kind), "(ombix_S,", narg, ",", default(self), "));")
+    add(kind.to, "(ombix_S,", narg, "," .. rangearg(kind, self), default(self), "));")
   elseif objdef then
     add("ombix_tousertype(ombix_S,", narg, ",0));")
   else
@@ -525,18 +643,18 @@ function classDeclaration:getarray (narg, release)
   if self.dim == "" then
     return
   end
-  local kind = isbasic(self.type)
+  local kind = kindof(self)
   local etype = gsub(self.type, "const ", "")
   local flag = absent(self)
   output(" {")
   output("#ifndef OMBIX_RELEASE\n")
   if kind then
-    output(" if (!ombix_is" .. convkind(kind) .. "array(ombix_S,", narg, ",", self.dim, ",", flag,
+    output(" if (!" .. kind.isarray .. "(ombix_S,", narg, "," .. checkargs(kind, self), self.dim, ",", flag,
            ",&ombix_err))")
   else
     -- elements held by value are copied: each must be an object
     local check = self.ptr == "" and "ombix_isobjectarray" or "ombix_isusertypearray"
-    output(" if (!" .. check .. "(ombix_S,", narg, ",\"", etype, "\",", self.dim, ",", flag,
+    output(" if (!" .. check .. "(ombix_S,", narg, ",\"" .. etype .. "\",", self.dim, ",", flag,
            ",&ombix_err))")
   end
   if release then
@@ -563,7 +681,7 @@ function classDeclaration:getarray (narg, release)
   end
   output(") ")
   if kind then
-    output("ombix_tofield" .. convkind(kind) .. "(ombix_S,", narg, ",i+1,", default(self), "));")
+    output(kind.tofield .. "(ombix_S,", narg, ",i+1," .. rangearg(kind, self), default(self), "));")
   else
     output("ombix_tofieldusertype(ombix_S,", narg, ",i+1,", default(self), "));")
   end
@@ -575,14 +693,13 @@ function classDeclaration:setarray (narg)
   if self.dim == "" or strfind(self.type, "const") then
     return
   end
-  local kind, ctype = isbasic(self.type)
+  local kind = kindof(self)
   local etype = gsub(self.type, "const ", "")
   output(" {")
   output(" int i;")
   output(" for(i=0; i<" .. self.dim .. ";i++)")
   if kind then
-    output(" ombix_pushfield" .. convkind(kind) .. "(ombix_S,", narg, ",i+1,(", casttype(kind, ctype), ")",
-           self.name, "[i]);")
+    output(" " .. kind.pushfield .. "(ombix_S,", narg, ",i+1,(", kind.ctype, ")", self.name, "[i]);")
   elseif self.ptr == "" then
     output(" {")
     output("#ifdef __cplusplus\n")
@@ -624,13 +741,18 @@ function classDeclaration:passpar ()
   end
 end
 
+-- The push of a basic value, cast to its kind's C type, as one fragment.
+function basicpush (kind, value)
+  return " " .. kind.push .. "(ombix_S,(" .. kind.ctype .. ")" .. value .. ");"
+end
+
 function classDeclaration:retvalue ()
   if self.ret == "" then
     return 0
   end
-  local kind, ctype = isbasic(self.type)
+  local kind = kindof(self)
   if kind then
-    output(" ombix_push" .. convkind(kind) .. "(ombix_S,(", casttype(kind, ctype), ")" .. self.name .. ");")
+    output(basicpush(kind, self.name))
   else
     output(" ombix_pushusertype(ombix_S,(void*)" .. self.name .. ",\"", self.type, "\");")
   end
@@ -639,7 +761,7 @@ end
 
 -- The store of a set function: the Lua value at narg, converted and cast, into
 -- value (an object held by value is copied from the one its box points to).
-function classDeclaration:outstore (value, narg, def, kind, byvalue, enumcast)
+function classDeclaration:outstore (value, narg, def, kind, byvalue)
   output(" ", value, " = ")
   if byvalue then
     output("*")
@@ -653,17 +775,14 @@ function classDeclaration:outstore (value, narg, def, kind, byvalue, enumcast)
     output("ombix_tousertype(ombix_S," .. narg .. ",", def, "));")
     return
   end
-  if enumcast then
-    output("(int) ")
-  end
-  output("ombix_to" .. convkind(kind), "(ombix_S," .. narg .. ",", def, "));")
+  output(kind.to, "(ombix_S," .. narg .. "," .. rangearg(kind, self), def, "));")
 end
 
 -- The push of a variable's or array element's value in its get function: a basic
 -- value cast to its kind's type, an object by its address.
-function classDeclaration:outpush (value, kind, ctype)
+function classDeclaration:outpush (value, kind)
   if kind then
-    output(" ombix_push" .. kind .. "(ombix_S,(", ctype, ")" .. value .. ");")
+    output(basicpush(kind, value))
   elseif self.ptr == "*" then
     output(" ombix_pushusertype(ombix_S,(void*)" .. value .. ",\"", self.type, "\");")
   else

@@ -32,12 +32,12 @@ function classVariable:isstatic ()
   return self._static or strfind(self.mod, "^%s*static") ~= nil
 end
 
--- The kind and cast type of the value; a char array reads as a string.
+-- The kind of the value (nil for a user type); a char array reads as a string.
 function classVariable:valuekind ()
   if gsub(self.type, "const ", "") == "char" and self.dim ~= "" then
-    return "string", "const char*"
+    return _kinds.string
   end
-  return isbasic(self.type)
+  return kindof(self)
 end
 
 -- An accessor's C name: the prefix (which ends with the class name for a
@@ -47,7 +47,7 @@ function classVariable:cfuncname (prefix)
   if scope then
     prefix = prefix .. "_" .. scope
   end
-  if strfind(" " .. self.mod .. " ", "%sunsigned%s") then
+  if hasword(self.mod, "unsigned") then
     prefix = prefix .. "_unsigned"
   end
   prefix = prefix .. "_" .. gsub(self.name, "^.*::", "")
@@ -117,7 +117,7 @@ function classVariable:supcode ()
   local member = class and not self._static
   local classtype = member and self:enclosingclass().type
   local value = self:getvalue()
-  local kind, ctype = self:valuekind()
+  local kind = self:valuekind()
   local def = self.def
   if def == "" then
     def = 0
@@ -147,7 +147,7 @@ function classVariable:supcode ()
     output(" if (!self) ombix_error(ombix_S,\"invalid 'self' in accessing variable '" .. self.name .. "'\",NULL);")
     output("#endif\n")
   end
-  self:outpush(value, kind, ctype)
+  self:outpush(value, kind)
   output(" return 1;")
   output("}")
   output("\n")
@@ -182,7 +182,7 @@ function classVariable:supcode ()
     if byvalue then
       outobjectguard(2, self.type, "#vinvalid type in variable assignment.")
     end
-    self:outstore(value, 2, def, kind, byvalue, isenum(self.type))
+    self:outstore(value, 2, def, kind, byvalue)
   end
   output(" return 0;")
   output("}")

@@ -53,7 +53,8 @@ function classArray:outhead (comment, cname, classtype)
   output(" ombix_error(ombix_S,\"#vinvalid type in array indexing.\",&ombix_err);")
   output(" }")
   output("#endif\n")
-  output(" ombix_index = (int)ombix_tonumber(ombix_S,2,0)-1;")
+  -- from 1 to 0 based, saturated: no number makes the index overflow
+  output(" ombix_index = ombix_toindex(ombix_S,2);")
   output("#ifndef OMBIX_RELEASE\n")
   output(" if (ombix_index<0 || ombix_index>=" .. self.dim .. ")")
   output(" ombix_error(ombix_S,\"array indexing out of range.\",NULL);")
@@ -68,7 +69,7 @@ function classArray:supcode ()
   local class = self:inclass()
   local classtype = class and not self._static and self:enclosingclass().type
   local value = self:getvalue()
-  local kind, ctype = isbasic(self.type)
+  local kind = kindof(self)
   local def = self.def
   if def == "" then
     def = 0
@@ -81,7 +82,7 @@ function classArray:supcode ()
   else
     self:outhead({ "/* get function:", self.name, " */" }, self.cgetname, classtype)
   end
-  self:outpush(value, kind, ctype)
+  self:outpush(value, kind)
   output(" return 1;")
   output("}")
   output("\n")
@@ -96,21 +97,20 @@ function classArray:supcode ()
   else
     self:outhead({ "/* set function:", self.name, " */" }, self.csetname, classtype)
   end
+  -- the new value must be one of the element type (an object, for an element
+  -- held by value, which is copied out of it), and a number in its range
+  output("#ifndef OMBIX_RELEASE\n")
+  output(" {")
+  output(" ombix_Error ombix_err;")
+  output(" if (!" .. self:outvaluecheck(3) .. ")")
+  output(" ombix_error(ombix_S,\"#vinvalid type in array assignment.\",&ombix_err);")
+  output(" }")
+  output("#endif\n")
   local byvalue = not kind and self.ptr == ""
   if byvalue then
-    -- an element held by value is copied out of the new value, which must
-    -- therefore be an object of the element type
-    output("#ifndef OMBIX_RELEASE\n")
-    output(" {")
-    output(" ombix_Error ombix_err;")
-    output(" if (!ombix_isobject(ombix_S,3,\"" .. self.type .. "\",0,&ombix_err))")
-    output(" ombix_error(ombix_S,\"#vinvalid type in array assignment.\",&ombix_err);")
-    output(" }")
-    output("#endif\n")
     outobjectguard(3, self.type, "#vinvalid type in array assignment.")
   end
-  -- unlike a variable's store, an enumeration element gets no (int) cast
-  self:outstore(value, 3, def, kind, byvalue, false)
+  self:outstore(value, 3, def, kind, byvalue)
   output(" return 0;")
   output("}")
   output("\n")

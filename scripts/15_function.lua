@@ -162,193 +162,226 @@ end
 
 -- The wrapper: checks the arguments (the object or class table first in a class),
 -- converts them, calls, pushes the results; a failed check hands the call to the
--- previous overload, and the first overload reports it.
+-- previous overload, and the first overload reports it. Each part below writes one
+-- stretch of it, in the order of the text; an operator overrides a part.
 function classFunction:supcode ()
   if not self:isbound() then
     return
   end
+  local w = self:wrapper()
+  self:outhead(w)
+  self:outchecks(w)
+  output(" {")
+  self:outlocals(w)
+  local nret = self:outbody(w)
+  output(" }")
+  output(" return " .. nret .. ";")
+  self:outfailure(w)
+  output("}")
+  output("\n")
+end
+
+-- What every part of the wrapper reads: the class, the kind of function, the
+-- parameters to marshal and the Lua stack index of each (from the first Lua
+-- argument on; index 1 holds the object or class table in a class, and the state
+-- takes no index), and top, the index after the last.
+function classFunction:wrapper ()
   local args = self.args
   local class = self:inclass()
-  local ptype = class and self.parent.type
   local _, _, static = strfind(self.mod, "^%s*(static)")
-  local method = class and self.name ~= "new" and not static
-  local overload = strsub(self.cname, -2)
-  local first = overload == "00"
-  local voidlist = args[1] ~= nil and args[1].type == "void"
-  local nret = 0
-
-  -- the Lua stack index of each parameter, from the first Lua argument on (index 1
-  -- holds the object or class table in a class); the state takes no index
-  local narg, state = {}, {}
+  local w = {
+    class = class,
+    ptype = class and self.parent.type,
+    static = static,
+    method = class and self.name ~= "new" and not static,
+    overload = strsub(self.cname, -2),
+    params = {},
+    narg = {},
+  }
+  w.first = w.overload == "00"
+  if static then
+    -- the result local must not be declared static
+    self.mod = gsub(self.mod, "static%s*", "")
+  end
   local top = class and 2 or 1
-  if not voidlist then
+  -- the void placeholder of an empty list marshals nothing
+  if not (args[1] and args[1].type == "void") then
     for i = 1, args.n do
-      narg[i] = top
-      state[i] = isbasic(args[i].type) == "state"
-      if not state[i] then
+      local kind = kindof(args[i])
+      w.params[i] = args[i]
+      w.narg[i] = top
+      if kind ~= _kinds.state then
         top = top + 1
       end
     end
   end
+  w.top = top
+  return w
+end
 
-  if class then
-    output("/* method:", self.name, " of class ", class, " */")
+function classFunction:outhead (w)
+  if w.class then
+    output("/* method:", self.name, " of class ", w.class, " */")
   else
     output("/* function:", self.name, " */")
   end
   output("static int", self.cname, "(lua_State* ombix_S)")
   output("{")
+end
 
-  if first then
+-- The checks of the object or class table and of every argument, one condition
+-- that sends a call that does not fit to the failure tail. Only the first
+-- overload loses them in a release build: the chain depends on the others.
+function classFunction:outchecks (w)
+  if w.first then
     output("#ifndef OMBIX_RELEASE\n")
   end
   output(" ombix_Error ombix_err;")
   output(" if (\n")
-  if class then
-    if self.name == "new" or static then
-      outputjoined(" !ombix_isusertable(ombix_S,1,\"", ptype, "\",0,&ombix_err) ||\n")
+  if w.class then
+    if self.name == "new" or w.static then
+      outputjoined(" !ombix_isusertable(ombix_S,1,\"", w.ptype, "\",0,&ombix_err) ||\n")
     elseif self.const == "const" then
-      outputjoined(" !ombix_isusertype(ombix_S,1,\"const ", ptype, "\",0,&ombix_err) ||\n")
+      outputjoined(" !ombix_isusertype(ombix_S,1,\"const ", w.ptype, "\",0,&ombix_err) ||\n")
     else
-      outputjoined(" !ombix_isusertype(ombix_S,1,\"", ptype, "\",0,&ombix_err) ||\n")
+      outputjoined(" !ombix_isusertype(ombix_S,1,\"", w.ptype, "\",0,&ombix_err) ||\n")
     end
   end
-  if not voidlist then
-    for i = 1, args.n do
-      if not state[i] then
-        output(" !" .. args[i]:outchecktype(narg[i], false) .. " ||\n")
-      end
+  for i, p in ipairs(w.params) do
+    if kindof(p) ~= _kinds.state then
+      output(" !" .. p:outchecktype(w.narg[i], false) .. " ||\n")
     end
   end
-  output(" !ombix_isnoobj(ombix_S," .. top .. ",&ombix_err)\n )")
+  output(" !ombix_isnoobj(ombix_S," .. w.top .. ",&ombix_err)\n )")
   output(" goto ombix_lerror;")
   output(" else\n")
-  if first then
+  if w.first then
     output("#endif\n")
   end
-  output(" {")
+end
 
-  if method then
-    output(" ", self.const, ptype, "*", "self = ")
-    output("(", self.const, ptype, "*) ")
+-- The object, the local of every parameter, and the arrays filled from their
+-- tables (a failed element check frees the heap arrays on its way out).
+function classFunction:outlocals (w)
+  if w.method then
+    output(" ", self.const, w.ptype, "*", "self = ")
+    output("(", self.const, w.ptype, "*) ")
     output("ombix_tousertype(ombix_S,1,0);")
-  elseif static then
-    -- the result local must not be declared static
-    self.mod = gsub(self.mod, "static%s*", "")
   end
-  if not voidlist then
-    for i = 1, args.n do
-      args[i]:declare(narg[i])
-    end
+  for i, p in ipairs(w.params) do
+    p:declare(w.narg[i])
   end
-  if method then
+  if w.method then
     output("#ifndef OMBIX_RELEASE\n")
     outputjoined(" if (!self) ombix_error(ombix_S,\"invalid 'self' in function '", self.name, "'\",NULL);")
     output("#endif\n")
   end
-  if not voidlist then
-    local heap = false
-    for i = 1, args.n do
-      heap = heap or args[i]:isheaparray()
-    end
-    local function release ()
-      for i = 1, args.n do
-        args[i]:freearray()
-      end
-    end
-    for i = 1, args.n do
-      args[i]:getarray(narg[i], heap and release)
+  local heap = false
+  for _, p in ipairs(w.params) do
+    heap = heap or p:isheaparray()
+  end
+  local function release ()
+    for _, p in ipairs(w.params) do
+      p:freearray()
     end
   end
+  for i, p in ipairs(w.params) do
+    p:getarray(w.narg[i], heap and release)
+  end
+end
 
-  if class and self.name == "delete" then
+-- The call with its results, the values handed back through pointers and
+-- references, the arrays written back and the heap arrays freed; returns the
+-- number of results. A destructor unbinds and deletes instead.
+function classFunction:outbody (w)
+  if w.class and self.name == "delete" then
     -- Lua must neither own nor reach the object once it is deleted
     output(" ombix_unbind(ombix_S,1);")
     output(" delete self;")
-  elseif class and self.name == "operator&[]" then
-    output(" self->operator[](", args[1].name, "-1) = ", args[2].name, ";")
-  else
-    output(" {")
-    local kind, ctype = isbasic(self.type)
-    local hasret = self.type ~= "" and self.type ~= "void"
-    if hasret then
-      local rtype = self.type
-      if kind == "value" or kind == "function" then
-        rtype = "int"
-      end
-      if kind or self.ptr ~= "" then
-        output(" ", self.mod, rtype, self.ptr, "ombix_ret = ", "(", self.mod, castable(rtype, self.ptr), self.ptr, ") ")
-      else
-        output(" ", self.mod, rtype, self.ptr, "ombix_ret = ")
-      end
-    else
-      output(" ")
-    end
-
-    if self.name == "new" then
-      output("new", self.type, "(")
-    elseif static and class then
-      output(ptype .. "::" .. self.name, "(")
-    elseif method then
-      output("self->" .. self.name, "(")
-    else
-      output(self.name, "(")
-    end
-    for i = 1, args.n do
-      if i > 1 then
-        output(",")
-      end
-      args[i]:passpar()
-    end
-    if class and self.name == "operator[]" then
-      output("-1);")
-    else
-      output(");")
-    end
-
-    if hasret then
-      nret = nret + 1
-      if kind then
-        if kind == "function" then
-          kind, ctype = "value", "int"
-        end
-        output(" ombix_push" .. kind .. "(ombix_S,(", ctype, ")ombix_ret);")
-      elseif self.ptr == "" then
-        local utype = gsub(self.type, "%s*const%s*", "")
-        output(" {")
-        output("#ifdef __cplusplus\n")
-        output(" void* ombix_obj = new", utype, "(ombix_ret);")
-        output(" ombix_pushusertype(ombix_S,ombix_clone(ombix_S,ombix_obj," ..
-               (_collect[utype] or "NULL") .. "),\"", self.type, "\");")
-        output("#else\n")
-        output(" void* ombix_obj = ombix_copy(ombix_S,(void*)&ombix_ret,sizeof(", self.type, "));")
-        output(" ombix_pushusertype(ombix_S,ombix_clone(ombix_S,ombix_obj,NULL),\"", self.type, "\");")
-        output("#endif\n")
-        output(" }")
-      elseif self.ptr == "&" then
-        output(" ombix_pushusertype(ombix_S,(void*)&ombix_ret,\"", self.type, "\");")
-      else
-        output(" ombix_pushusertype(ombix_S,(void*)ombix_ret,\"", self.type, "\");")
-      end
-    end
-    for i = 1, args.n do
-      nret = nret + args[i]:retvalue()
-    end
-    output(" }")
-
-    if not voidlist then
-      for i = 1, args.n do
-        args[i]:setarray(narg[i])
-      end
-      for i = 1, args.n do
-        args[i]:freearray()
-      end
-    end
+    return 0
+  end
+  output(" {")
+  local nret = self:outcall(w)
+  for _, p in ipairs(w.params) do
+    nret = nret + p:retvalue()
   end
   output(" }")
-  output(" return " .. nret .. ";")
+  for i, p in ipairs(w.params) do
+    p:setarray(w.narg[i])
+  end
+  for _, p in ipairs(w.params) do
+    p:freearray()
+  end
+  return nret
+end
 
-  if first then
+-- The result local, the call and the push of the result; returns the number of
+-- results it pushed.
+function classFunction:outcall (w)
+  local kind = kindof(self)
+  local hasret = self.type ~= "" and self.type ~= "void"
+  if hasret then
+    local rtype = kind and kind.cast or self.type
+    if kind or self.ptr ~= "" then
+      output(" ", self.mod, rtype, self.ptr, "ombix_ret = ", "(", self.mod, castable(rtype, self.ptr), self.ptr, ") ")
+    else
+      output(" ", self.mod, rtype, self.ptr, "ombix_ret = ")
+    end
+  else
+    output(" ")
+  end
+
+  if self.name == "new" then
+    output("new", self.type, "(")
+  elseif w.static and w.class then
+    output(w.ptype .. "::" .. self.name, "(")
+  elseif w.method then
+    output("self->" .. self.name, "(")
+  else
+    output(self.name, "(")
+  end
+  for i = 1, self.args.n do
+    if i > 1 then
+      output(",")
+    end
+    self.args[i]:passpar()
+  end
+  output(self:callend())
+
+  if not hasret then
+    return 0
+  end
+  if kind then
+    output(basicpush(kind, "ombix_ret"))
+  elseif self.ptr == "" then
+    local utype = gsub(self.type, "%s*const%s*", "")
+    output(" {")
+    output("#ifdef __cplusplus\n")
+    output(" void* ombix_obj = new", utype, "(ombix_ret);")
+    output(" ombix_pushusertype(ombix_S,ombix_clone(ombix_S,ombix_obj," ..
+           (_collect[utype] or "NULL") .. "),\"", self.type, "\");")
+    output("#else\n")
+    output(" void* ombix_obj = ombix_copy(ombix_S,(void*)&ombix_ret,sizeof(", self.type, "));")
+    output(" ombix_pushusertype(ombix_S,ombix_clone(ombix_S,ombix_obj,NULL),\"", self.type, "\");")
+    output("#endif\n")
+    output(" }")
+  elseif self.ptr == "&" then
+    output(" ombix_pushusertype(ombix_S,(void*)&ombix_ret,\"", self.type, "\");")
+  else
+    output(" ombix_pushusertype(ombix_S,(void*)ombix_ret,\"", self.type, "\");")
+  end
+  return 1
+end
+
+-- What closes the argument list of the call.
+function classFunction:callend ()
+  return ");"
+end
+
+-- Where a failed check lands: the first overload reports the failure (in a
+-- checked build), the others hand the call to the overload before them.
+function classFunction:outfailure (w)
+  if w.first then
     output("#ifndef OMBIX_RELEASE\n")
     output("ombix_lerror:\n")
     outputjoined(" ombix_error(ombix_S,\"#ferror in function '", cstring(self.lname), "'.\",&ombix_err);")
@@ -356,10 +389,8 @@ function classFunction:supcode ()
     output("#endif\n")
   else
     output("ombix_lerror:\n")
-    outputjoined(" return ", strsub(self.cname, 1, -3), format("%02d", tonumber(overload) - 1), "(ombix_S);")
+    outputjoined(" return ", strsub(self.cname, 1, -3), format("%02d", tonumber(w.overload) - 1), "(ombix_S);")
   end
-  output("}")
-  output("\n")
 end
 
 -- The dump's argument list and closing line, shared with operators.

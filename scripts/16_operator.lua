@@ -22,6 +22,24 @@ setmetatable(classOperator, classFunction)
 
 local strfind, gsub = strfind, gsub
 
+-- An index read passes the Lua index less one.
+function classOperator:callend ()
+  if self.kind == "[]" then
+    return "-1);"
+  end
+  return ");"
+end
+
+-- An index write assigns through the read operator, at the index less one, and
+-- returns nothing.
+function classOperator:outbody (w)
+  if self.kind == "&[]" then
+    output(" self->operator[](", self.args[1].name, "-1) = ", self.args[2].name, ";")
+    return 0
+  end
+  return classFunction.outbody(self, w)
+end
+
 function classOperator:print (ident, close)
   self:printfields(ident, "Operator", "kind", "mod", "type", "ptr", "name", "const", "cname", "lname")
   self:printargs(ident, close)
@@ -81,12 +99,16 @@ function Operator (d, k, a, c, eq)
     args[args.n] = value
   end
   local t = Declaration(d, "func")
-  if kind == "[]" and (not args[1] or isbasic(args[1].type) ~= "number") then
+  if kind == "[]" and not (args[1] and kindof(args[1]) and kindof(args[1]).numeric) then
     skipstatement("operator[] is not bound: it can only be bound for a numeric index")
   end
   t.args = args
   t.const = c
   t.kind = kind
+  if kind == "[]" or kind == "&[]" then
+    -- the operator gets the Lua index less one: that must not overflow
+    args[1].luaindex = true
+  end
   t.lname = "." .. _TM[t.kind]
   if t.kind == "[]" and ref and c ~= "const" then
     Operator(d, "&" .. k, a, c, eq)

@@ -37,8 +37,9 @@ end
 
 -- Returns the cleaned code, or nil and the compiler's message.
 function clean (s)
-  -- the line break keeps a final line comment from hiding the "end"
-  local ok, msg = loadstring("return function () " .. s .. "\n end")
+  -- the line break keeps a final line comment from hiding the "end"; the code is
+  -- a chunk, which takes arguments (...), as the function that stands in for it
+  local ok, msg = loadstring("return function (...) " .. s .. "\n end")
   if not ok then
     return nil, msg
   end

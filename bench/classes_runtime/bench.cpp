@@ -65,7 +65,10 @@ static void openhand (lua_State* L)
   };
   luaL_newmetatable(L, "HCounter");
   lua_newtable(L);
-  luaL_register(L, NULL, methods);
+  for (const luaL_Reg* m = methods; m->name; m++) {
+    lua_pushcfunction(L, m->func);
+    lua_setfield(L, -2, m->name);
+  }
   lua_pushcclosure(L, hand_index, 1);
   lua_setfield(L, -2, "__index");
   lua_pop(L, 1);
@@ -106,7 +109,7 @@ int main (int argc, char* argv[])
   openhand(L);
   lua_getglobal(L, hand ? "HCounter" : "Counter");
   lua_setglobal(L, "K");
-  lua_pushnumber(L, std::atof(argv[2]));
+  lua_pushinteger(L, std::atol(argv[2]));
   lua_setglobal(L, "N");
   int status = luaL_dostring(L, loop);
   if (status != 0)

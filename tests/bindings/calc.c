@@ -1,6 +1,7 @@
 /* calc: a small C library that calc.pkg binds to Lua. */
 #include <math.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "calc.h"
 
@@ -103,6 +104,14 @@ const char* color_name (Color c)
 Switch flip (Switch s) { return s == ON ? OFF : ON; }
 uint twice (uint n) { return 2 * n; }
 bool is_even (int n) { return n % 2 == 0; }
+
+long long add_ll (long long a, long long b) { return a + b; }
+unsigned long long ull_max (void) { return ~0ULL; }
+unsigned long long ull_half (unsigned long long n) { return n / 2; }
+size_t length (const char* s) { return s ? strlen(s) : 0; }
+char next_char (char c) { return (char)(c + 1); }
+unsigned char low_byte (unsigned int n) { return (unsigned char)(n & 0xff); }
+short negate_short (short s) { return (short)-s; }
 
 const char* greet (const char* name)
 {

@@ -3,6 +3,7 @@
 #define CALC_H
 
 #include <stdbool.h>
+#include <stddef.h>
 
 #include "lua.h"
 
@@ -46,6 +47,15 @@ const char* color_name (Color c);
 Switch flip (Switch s);
 uint twice (uint n);
 bool is_even (int n);
+
+/* integral values of every width */
+long long add_ll (long long a, long long b);
+unsigned long long ull_max (void);
+unsigned long long ull_half (unsigned long long n);
+size_t length (const char* s);
+char next_char (char c);
+unsigned char low_byte (unsigned int n);
+short negate_short (short s);
 const char* greet (const char* name);
 
 /* Lua-facing helpers: o and f are stack indices (lua_Object, lua_Function) */

@@ -6,7 +6,7 @@ local checked = CALC_CHECKED == 1
 
 -- The message of a call that must fail.
 local function failure (f, ...)
-  local ok, msg = pcall(f, unpack(arg, 1, arg.n))
+  local ok, msg = pcall(f, ...)
   assert(not ok, "call succeeded")
   return msg
 end
@@ -52,7 +52,7 @@ eq(select("#", divmod(17, 5, 0, 0)), 2, "results of divmod")
 eq(sum(3, { 1, 2, 3.5 }), 6.5)
 local v = { 1, 2, 3 }
 scale3(v, 2)
-eq(v[1] .. "," .. v[2] .. "," .. v[3], "2,4,6", "scale3 writes back")
+assert(v[1] == 2 and v[2] == 4 and v[3] == 6, "scale3 writes back")
 local seq = {}
 iota(3, seq, 10)
 eq(table.concat(seq, ","), "10,11,12", "iota fills a table from nothing")
@@ -69,6 +69,71 @@ eq(twice(21), 42)
 eq(is_even(4), true)
 eq(is_even(3), false)
 eq(greet("Lua"), "hello, Lua")
+
+-- integral C values: Lua integers from Lua 5.3 on (math.type), floats before; a
+-- float for an integral parameter truncates toward zero; a double stays a float
+local integers = math.type ~= nil
+local q7, r7 = divmod(7.9, 2)
+eq(q7, 3, "7.9 truncates to 7")
+eq(r7, 1)
+eq(twice(2.5), 4)
+eq(low_byte(0x1234), 0x34)
+eq(negate_short(-32767), 32767)
+eq(next_char(string.byte("a")), string.byte("b"), "a char is a number")
+eq(length("four"), 4)
+eq(ull_half(2^63), 2^62)
+if integers then
+  for _, v in ipairs { add(1), select(1, divmod(7, 2)), twice(21), length("x"), RED, LARGE,
+                       CALC_VERSION, next_char(65), low_byte(1), ull_half(10), flip(ON) } do
+    eq(math.type(v), "integer", "an integral result")
+  end
+  eq(tostring(add(1)), "3", "the int overload")
+  eq(tostring(add(1, 2)), "3.0", "the double overload, tried first")
+  eq(math.type(add(1.5, 2.25)), "float", "a double result")
+  eq(math.type(sum(1, { 2 })), "float")
+  -- 64 bits travel whole: 2^53 + 1 is no double
+  eq(add_ll(9007199254740992, 1), 9007199254740993)
+  eq(add_ll(math.maxinteger, 0), math.maxinteger)
+  eq(add_ll(math.mininteger, 0), math.mininteger)
+  -- above the largest Lua integer an unsigned value is the nearest float
+  eq(math.type(ull_max()), "float")
+  eq(ull_max(), 2^64)
+  eq(tostring(ull_half(math.maxinteger)), "4611686018427387903")
+  local t = {}
+  iota(3, t, 1)
+  eq(math.type(t[1]), "integer", "an int array is written back as integers")
+else
+  eq(add_ll(9007199254740992, 1), 2^53, "a double rounds 2^53 + 1")
+  eq(ull_max(), 2^64)
+end
+
+-- numbers an integral type cannot hold: refused in a checked build, the nearest
+-- bound (0 for NaN) in a release build
+if checked then
+  eq(failure(divmod, 1e20, 2), argerror("divmod", 1, "number", "int"))
+  eq(failure(divmod, 1, -1e20), argerror("divmod", 2, "number", "int"))
+  eq(failure(divmod, 0/0, 2), argerror("divmod", 1, "number", "int"))
+  eq(failure(divmod, 1/0, 2), argerror("divmod", 1, "number", "int"))
+  eq(failure(twice, -1), argerror("twice", 1, "number", "uint"))
+  eq(failure(low_byte, 2^32), argerror("low_byte", 1, "number", "unsigned int"))
+  eq(failure(negate_short, 32768), argerror("negate_short", 1, "number", "short"))
+  eq(failure(ull_half, -1), argerror("ull_half", 1, "number", "unsigned long long"))
+  eq(failure(add_ll, 2^63, 0), argerror("add_ll", 1, "number", "long long"))
+  -- an enumeration holds the values of the bits its constants take: 0 to 7 here
+  eq(color_name(7), "?")
+  eq(failure(color_name, 8), argerror("color_name", 1, "number", "Color"))
+  eq(failure(color_name, -1), argerror("color_name", 1, "number", "Color"))
+  eq(failure(flip, 2), argerror("flip", 1, "number", "Switch"))
+else
+  eq(divmod(1e20, 2147483647), 1, "INT_MAX / INT_MAX")
+  eq(divmod(-1e20, -2147483648), 1)
+  eq(divmod(0/0, 5), 0)
+  eq(twice(-1), 0)
+  eq(low_byte(2^40), 0xff)
+  eq(negate_short(1e9), -32767)
+  eq(color_name(100), "?")
+  eq(flip(5), OFF, "5 is ON, the largest Switch")
+end
 
 -- objects returned by value are owned by Lua; pointers are not
 local p = make_point(3, 4)

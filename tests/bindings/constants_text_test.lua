@@ -91,27 +91,30 @@ typedef Foo Bar;
 namespace ns { typedef int Count; void count (Count c); }
 void take (Color c, Switch s, uint n, Integer i, Length l, bool b, Bar* p);
 ]]
+      -- enumerations take the range of their constants, integers that of their type
       has_lines(B.wrapper(text, "ombix_pkg_take00"), {
-        " !ombix_isnumber(ombix_S,1,0,&ombix_err) ||",
-        " !ombix_isnumber(ombix_S,2,0,&ombix_err) ||",
-        " !ombix_isnumber(ombix_S,3,0,&ombix_err) ||",
-        " !ombix_isnumber(ombix_S,4,0,&ombix_err) ||",
+        ' !ombix_isinteger(ombix_S,1,"Color",ombix_enum_Color,0,&ombix_err) ||',
+        ' !ombix_isinteger(ombix_S,2,"Switch",ombix_enum_Switch,0,&ombix_err) ||',
+        ' !ombix_isinteger(ombix_S,3,"uint",OMBIX_RANGE(uint),0,&ombix_err) ||',
+        ' !ombix_isinteger(ombix_S,4,"Integer",OMBIX_RANGE(Integer),0,&ombix_err) ||',
         " !ombix_isnumber(ombix_S,5,0,&ombix_err) ||",
         " !ombix_isboolean(ombix_S,6,0,&ombix_err) ||",
         -- an alias of a class names the class: its objects pass
         ' !ombix_isusertype(ombix_S,7,"Foo",0,&ombix_err) ||',
-        "  Color c = ((Color) (int)  ombix_tonumber(ombix_S,1,0));",
-        "  Switch s = ((Switch) (int)  ombix_tonumber(ombix_S,2,0));",
-        "  uint n = ((uint)  ombix_tonumber(ombix_S,3,0));",
+        "  Color c = ((Color)  ombix_tointeger(ombix_S,1,ombix_enum_Color,0));",
+        "  Switch s = ((Switch)  ombix_tointeger(ombix_S,2,ombix_enum_Switch,0));",
+        "  uint n = ((uint)  ombix_tounsigned(ombix_S,3,OMBIX_RANGE(uint),0));",
+        "  Integer i = ((Integer)  ombix_tointeger(ombix_S,4,OMBIX_RANGE(Integer),0));",
         "  Length l = ((Length)  ombix_tonumber(ombix_S,5,0));",
         "  Foo* p = ((Foo*)  ombix_tousertype(ombix_S,7,0));",
       })
       has_lines(B.wrapper(text, "ombix_pkg_ns_count00"), {
-        "  ns::Count c = ((ns::Count)  ombix_tonumber(ombix_S,1,0));",
+        "  ns::Count c = ((ns::Count)  ombix_tointeger(ombix_S,1,OMBIX_RANGE(ns::Count),0));",
         "  ns::count(c);",
       })
       -- typedefs write nothing: no registration line, no type of their own
-      assert(not T.has(text, '"uint"') and not T.has(text, '"Switch"'), text)
+      assert(not T.has(text, 'ombix_usertype(ombix_S,"uint")') and
+             not T.has(text, 'ombix_usertype(ombix_S,"Switch")'), text)
     end },
 
   -- a pointer or reference alias stands for its target with the mark
@@ -120,10 +123,10 @@ void take (Color c, Switch s, uint n, Integer i, Length l, bool b, Bar* p);
         "struct Foo { };\ntypedef Foo* FooPtr, &FooRef;\nFooPtr make ();\nvoid use (FooRef f);\n", "pkg.pkg")
       assert(status == 0 and text and err == "", err)
       has_lines(B.wrapper(text, "ombix_pkg_take00"), {
-        " !ombix_isnumber(ombix_S,1,0,&ombix_err) ||",
-        "  int p = ((int)  ombix_tonumber(ombix_S,1,0));",
+        ' !ombix_isinteger(ombix_S,1,"int",OMBIX_RANGE(int),0,&ombix_err) ||',
+        "  int p = ((int)  ombix_tointeger(ombix_S,1,OMBIX_RANGE(int),0));",
         "  take(&p);",
-        " ombix_pushnumber(ombix_S,(lua_Number)p);",
+        " ombix_pushinteger(ombix_S,(long long)p);",
       })
       has_lines(B.wrapper(text, "ombix_pkg_make00"), {
         "  Foo* ombix_ret = (Foo*)  make();",

@@ -25,12 +25,14 @@ local warnings = "-Wall -Wextra -Werror"
 -- The runtime and the runner, compiled once for all cases.
 local build = T.scratch()
 local objects = {}
-for _, f in ipairs { "ombix_map", "ombix_push", "ombix_event", "ombix_is", "ombix_to" } do
+local sources = io.popen("cd '" .. runtime .. "' && ls *.c")
+for f in sources:lines() do
   local o = build .. "/" .. f .. ".o"
-  local ok, log = sh(string.format("%s -c -x c++ -I%s %s %s/%s.c -o %s", cxx, runtime, luacflags, runtime, f, o))
+  local ok, log = sh(string.format("%s -c -x c++ -I%s %s %s/%s -o %s", cxx, runtime, luacflags, runtime, f, o))
   assert(ok, log)
   table.insert(objects, o)
 end
+sources:close()
 objects = table.concat(objects, " ")
 
 -- Generates the case's package in a fresh directory with its files, compiles

@@ -5,7 +5,7 @@
 local checked = SHAPES_CHECKED == 1
 
 local function failure (f, ...)
-  local ok, msg = pcall(f, unpack(arg, 1, arg.n))
+  local ok, msg = pcall(f, ...)
   assert(not ok, "call succeeded")
   return msg
 end
@@ -45,7 +45,7 @@ eq(fp, 0.25)
 eq(mean(4, { 1, 2, 3, 6 }), 3)
 local v = { 2, -8, 4 }
 normalize(3, v)
-eq(table.concat(v, ","), "0.25,-1,0.5", "normalize writes back")
+assert(v[1] == 0.25 and v[2] == -1 and v[3] == 0.5, "normalize writes back")
 
 -- objects returned by value belong to Lua and are deleted by their collector
 local base = tallies_alive()

@@ -78,14 +78,14 @@ static int ombix_pkg_Foo_new00(lua_State* ombix_S)
  ombix_Error ombix_err;
  if (
  !ombix_isusertable(ombix_S,1,"Foo",0,&ombix_err) ||
- !ombix_isnumber(ombix_S,2,0,&ombix_err) ||
+ !ombix_isinteger(ombix_S,2,"int",OMBIX_RANGE(int),0,&ombix_err) ||
  !ombix_isnoobj(ombix_S,3,&ombix_err)
  )
  goto ombix_lerror;
  else
 #endif
  {
-  int x = ((int)  ombix_tonumber(ombix_S,2,0));
+  int x = ((int)  ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),0));
  {
   Foo* ombix_ret = (Foo*)  new Foo(x);
  ombix_pushusertype(ombix_S,(void*)ombix_ret,"Foo");
@@ -139,7 +139,7 @@ static int ombix_pkg_Foo_make00(lua_State* ombix_S)
  ombix_Error ombix_err;
  if (
  !ombix_isusertable(ombix_S,1,"Foo",0,&ombix_err) ||
- !ombix_isnumber(ombix_S,2,0,&ombix_err) ||
+ !ombix_isinteger(ombix_S,2,"int",OMBIX_RANGE(int),0,&ombix_err) ||
  !ombix_isnoobj(ombix_S,3,&ombix_err)
  )
  goto ombix_lerror;
@@ -147,7 +147,7 @@ static int ombix_pkg_Foo_make00(lua_State* ombix_S)
 #endif
  {
   lua_State* L =  ombix_S;
-  int n = ((int)  ombix_tonumber(ombix_S,2,0));
+  int n = ((int)  ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),0));
  {
   Foo* ombix_ret = (Foo*)  Foo::make(L,n);
  ombix_pushusertype(ombix_S,(void*)ombix_ret,"Foo");
@@ -210,7 +210,7 @@ static int ombix_pkg_List_at00(lua_State* ombix_S)
  ombix_Error ombix_err;
  if (
  !ombix_isusertype(ombix_S,1,"List",0,&ombix_err) ||
- !ombix_isnumber(ombix_S,2,0,&ombix_err) ||
+ !ombix_isinteger(ombix_S,2,"int",OMBIX_RANGE(int),0,&ombix_err) ||
  !ombix_isnoobj(ombix_S,3,&ombix_err)
  )
  goto ombix_lerror;
@@ -218,7 +218,7 @@ static int ombix_pkg_List_at00(lua_State* ombix_S)
 #endif
  {
   List* self = (List*)  ombix_tousertype(ombix_S,1,0);
-  int i = ((int)  ombix_tonumber(ombix_S,2,0));
+  int i = ((int)  ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),0));
 #ifndef OMBIX_RELEASE
  if (!self) ombix_error(ombix_S,"invalid 'self' in function 'at'",NULL);
 #endif
@@ -283,14 +283,14 @@ static int ombix_pkg_get00(lua_State* ombix_S)
 #ifndef OMBIX_RELEASE
  ombix_Error ombix_err;
  if (
- !ombix_isnumber(ombix_S,1,0,&ombix_err) ||
+ !ombix_isinteger(ombix_S,1,"int",OMBIX_RANGE(int),0,&ombix_err) ||
  !ombix_isnoobj(ombix_S,2,&ombix_err)
  )
  goto ombix_lerror;
  else
 #endif
  {
-  int i = ((int)  ombix_tonumber(ombix_S,1,0));
+  int i = ((int)  ombix_tointeger(ombix_S,1,OMBIX_RANGE(int),0));
  {
   int ombix_ret = (int)  get(i);
  ombix_pushvalue(ombix_S,(int)ombix_ret);
@@ -350,14 +350,14 @@ static int ombix_pkg_fill00(lua_State* ombix_S)
   int n[3];
  {
 #ifndef OMBIX_RELEASE
- if (!ombix_isnumberarray(ombix_S,1,3,0,&ombix_err))
+ if (!ombix_isintegerarray(ombix_S,1,"int",OMBIX_RANGE(int),3,0,&ombix_err))
  goto ombix_lerror;
  else
 #endif
  {
  int i;
  for(i=0; i<3;i++)
-  n[i] = ((int)  ombix_tofieldnumber(ombix_S,1,i+1,0));
+  n[i] = ((int)  ombix_tofieldinteger(ombix_S,1,i+1,OMBIX_RANGE(int),0));
  }
  }
  {
@@ -366,7 +366,7 @@ static int ombix_pkg_fill00(lua_State* ombix_S)
  {
  int i;
  for(i=0; i<3;i++)
- ombix_pushfieldnumber(ombix_S,1,i+1,(lua_Number) n[i]);
+ ombix_pushfieldinteger(ombix_S,1,i+1,(long long) n[i]);
  }
  }
  return 0;
@@ -390,19 +390,19 @@ static int ombix_pkg_add00(lua_State* ombix_S)
 #ifndef OMBIX_RELEASE
  ombix_Error ombix_err;
  if (
- !ombix_isnumber(ombix_S,1,0,&ombix_err) ||
- !ombix_isnumber(ombix_S,2,1,&ombix_err) ||
+ !ombix_isinteger(ombix_S,1,"int",OMBIX_RANGE(int),0,&ombix_err) ||
+ !ombix_isinteger(ombix_S,2,"int",OMBIX_RANGE(int),1,&ombix_err) ||
  !ombix_isnoobj(ombix_S,3,&ombix_err)
  )
  goto ombix_lerror;
  else
 #endif
  {
-  int a = ((int)  ombix_tonumber(ombix_S,1,0));
-  int b = ((int)  ombix_tonumber(ombix_S,2,2));
+  int a = ((int)  ombix_tointeger(ombix_S,1,OMBIX_RANGE(int),0));
+  int b = ((int)  ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),2));
  {
   int ombix_ret = (int)  add(a,b);
- ombix_pushnumber(ombix_S,(lua_Number)ombix_ret);
+ ombix_pushinteger(ombix_S,(long long)ombix_ret);
  }
  }
  return 1;
@@ -494,13 +494,13 @@ struct B { int size (); };
       local w = B.wrapper(B.binding "int divide (int a, int b = 1, int* rest = 0, Vec** out = NULL);\n",
                           "ombix_pkg_divide00")
       for _, l in ipairs {
-        " !ombix_isnumber(ombix_S,3,1,&ombix_err) ||",
+        " !ombix_isinteger(ombix_S,3,\"int\",OMBIX_RANGE(int),1,&ombix_err) ||",
         ' !ombix_isusertype(ombix_S,4,"Vec",1,&ombix_err) ||',
         " !ombix_isnoobj(ombix_S,5,&ombix_err)",
-        "  int rest = ((int)  ombix_tonumber(ombix_S,3,0));",
+        "  int rest = ((int)  ombix_tointeger(ombix_S,3,OMBIX_RANGE(int),0));",
         "  Vec* out = ((Vec*)  ombix_tousertype(ombix_S,4,NULL));",
         "  int ombix_ret = (int)  divide(a,b,&rest,&out);",
-        " ombix_pushnumber(ombix_S,(lua_Number)rest);",
+        " ombix_pushinteger(ombix_S,(long long)rest);",
         ' ombix_pushusertype(ombix_S,(void*)out,"Vec");',
         " return 3;",
       } do
@@ -549,8 +549,8 @@ struct B { int size (); };
         "#ifdef __cplusplus\n delete [] c;\n#else\n free(c);\n#endif\n" ..
         " goto ombix_lerror;\n }\n else\n"
       for _, check in ipairs { "ombix_isnumberarray(ombix_S,2,n,0,&ombix_err))\n",
-                               "ombix_isnumberarray(ombix_S,3,2,0,&ombix_err))\n",
-                               "ombix_isnumberarray(ombix_S,4,n,0,&ombix_err))\n" } do
+                               "ombix_isintegerarray(ombix_S,3,\"int\",OMBIX_RANGE(int),2,0,&ombix_err))\n",
+                               "ombix_isintegerarray(ombix_S,4,\"int\",OMBIX_RANGE(int),n,0,&ombix_err))\n" } do
         assert(T.has(w, check .. release), w)
       end
       -- without heap arrays the failure path is a plain jump

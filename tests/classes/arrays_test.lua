@@ -12,7 +12,7 @@ local function checks (dim)
     ' ombix_error(ombix_S,"#vinvalid type in array indexing.",&ombix_err);',
     " }",
     "#endif",
-    " ombix_index = (int)ombix_tonumber(ombix_S,2,0)-1;",
+    " ombix_index = ombix_toindex(ombix_S,2);",
     "#ifndef OMBIX_RELEASE",
     " if (ombix_index<0 || ombix_index>=" .. dim .. ")",
     ' ombix_error(ombix_S,"array indexing out of range.",NULL);',
@@ -46,11 +46,19 @@ T.cases {
       T.eq(C.func(text, "ombix_get_pkg_a"), join(
         { "/* get function: a */", "static int ombix_get_pkg_a(lua_State* ombix_S)", "{", " int ombix_index;" },
         checks(10),
-        { " ombix_pushnumber(ombix_S,(lua_Number)a[ombix_index]);", " return 1;", "}", "" }))
+        { " ombix_pushinteger(ombix_S,(long long)a[ombix_index]);", " return 1;", "}", "" }))
+      -- the new value is checked as a variable's is: a number an int holds
       T.eq(C.func(text, "ombix_set_pkg_a"), join(
         { "/* set function: a */", "static int ombix_set_pkg_a(lua_State* ombix_S)", "{", " int ombix_index;" },
         checks(10),
-        { "  a[ombix_index] = ((int)  ombix_tonumber(ombix_S,3,0));", " return 0;", "}", "" }))
+        { "#ifndef OMBIX_RELEASE",
+          " {",
+          " ombix_Error ombix_err;",
+          ' if (!ombix_isinteger(ombix_S,3,"int",OMBIX_RANGE(int),0,&ombix_err))',
+          ' ombix_error(ombix_S,"#vinvalid type in array assignment.",&ombix_err);',
+          " }",
+          "#endif",
+          "  a[ombix_index] = ((int)  ombix_tointeger(ombix_S,3,OMBIX_RANGE(int),0));", " return 0;", "}", "" }))
       T.eq(C.registrations(text), ' ombix_array(ombix_S,"a",ombix_get_pkg_a,ombix_set_pkg_a);\n')
     end },
 
@@ -62,6 +70,9 @@ T.cases {
         proxy("w"), checks(3),
         { " ombix_pushnumber(ombix_S,(lua_Number)self->w[ombix_index]);", " return 1;", "}", "" }))
       assert(T.has(C.func(text, "ombix_set_pkg_C_w"),
+                   " if (!ombix_isnumber(ombix_S,3,0,&ombix_err))\n" ..
+                   ' ombix_error(ombix_S,"#vinvalid type in array assignment.",&ombix_err);\n' ..
+                   " }\n#endif\n" ..
                    "  self->w[ombix_index] = ((double)  ombix_tonumber(ombix_S,3,0));\n"))
     end },
 
@@ -94,19 +105,20 @@ T.cases {
   { "array_variants", function ()
       -- package text, accessor, line that must be in it
       local cases = {
-        { "struct C { static int s[4]; };", "ombix_get_pkg_C_s", " ombix_pushnumber(ombix_S,(lua_Number)C::s[ombix_index]);" },
-        { "struct C { static int s[4]; };", "ombix_set_pkg_C_s", "  C::s[ombix_index] = ((int)  ombix_tonumber(ombix_S,3,0));" },
+        { "struct C { static int s[4]; };", "ombix_get_pkg_C_s", " ombix_pushinteger(ombix_S,(long long)C::s[ombix_index]);" },
+        { "struct C { static int s[4]; };", "ombix_set_pkg_C_s",
+          "  C::s[ombix_index] = ((int)  ombix_tointeger(ombix_S,3,OMBIX_RANGE(int),0));" },
         { "struct Outer { struct Inner { int v[2]; }; };", "ombix_get_pkg_Outer_Inner_v",
           ' Outer::Inner* self = (Outer::Inner*)  ombix_toarrayobject(ombix_S,1,"Outer::Inner");' },
         { "struct Outer { struct Inner { static int s[2]; }; };", "ombix_get_pkg_Outer_Inner_s",
-          " ombix_pushnumber(ombix_S,(lua_Number)Outer::Inner::s[ombix_index]);" },
+          " ombix_pushinteger(ombix_S,(long long)Outer::Inner::s[ombix_index]);" },
         { "char* names[5];", "ombix_set_pkg_names", "  names[ombix_index] = ((char*)  ombix_tostring(ombix_S,3,0));" },
         { "char* names[5];", "ombix_get_pkg_names", " ombix_pushstring(ombix_S,(const char*)names[ombix_index]);" },
         { "int m[MAX];", "ombix_get_pkg_m", " if (ombix_index<0 || ombix_index>=MAX)" },
         { "Point* refs[2];", "ombix_get_pkg_refs", ' ombix_pushusertype(ombix_S,(void*)refs[ombix_index],"Point");' },
         { "Point* refs[2];", "ombix_set_pkg_refs", "  refs[ombix_index] = ((Point*)  ombix_tousertype(ombix_S,3,0));" },
-        { "module geo { int a[2]@alias; }", "ombix_get_pkg_geo_alias", " ombix_pushnumber(ombix_S,(lua_Number)a[ombix_index]);" },
-        { "namespace ns { int t[2]; }", "ombix_get_pkg_ns_t", " ombix_pushnumber(ombix_S,(lua_Number)ns::t[ombix_index]);" },
+        { "module geo { int a[2]@alias; }", "ombix_get_pkg_geo_alias", " ombix_pushinteger(ombix_S,(long long)a[ombix_index]);" },
+        { "namespace ns { int t[2]; }", "ombix_get_pkg_ns_t", " ombix_pushinteger(ombix_S,(long long)ns::t[ombix_index]);" },
       }
       for _, c in ipairs(cases) do
         local text = C.binding(c[1] .. "\n")

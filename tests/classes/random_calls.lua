@@ -10,6 +10,8 @@ local skip = {
   string = true, table = true, math = true, ombix = true, [".get"] = true, [".set"] = true,
   collectgarbage = true, dofile = true, loadfile = true, load = true, require = true,
   error = true, setfenv = true, delete = true,
+  -- the libraries of later Luas and LuaJIT (ffi reaches raw memory by design)
+  utf8 = true, bit32 = true, bit = true, jit = true, ffi = true,
 }
 
 local functions, seen = {}, {}
@@ -27,31 +29,31 @@ local function gather (t, depth)
   end
 end
 gather(_G, 0)
-assert(table.getn(functions) > 50, "too few bound functions found")
+assert(#functions > 50, "too few bound functions found")
 
 local values = { 0, 1, -1, 2.5, 1e9, "x", "3", "", true, false, {}, { 1, 2, 3 }, function () end }
 local objects = {}
 local function anyvalue ()
-  local r = math.random(table.getn(values) + table.getn(objects) + 1)
-  if r <= table.getn(values) then return values[r] end
-  return objects[r - table.getn(values)]
+  local r = math.random(#values + #objects + 1)
+  if r <= #values then return values[r] end
+  return objects[r - #values]
 end
 
 local calls, refused = 0, 0
 for round = 1, 6000 do
-  local f = functions[math.random(table.getn(functions))]
+  local f = functions[math.random(#functions)]
   local n = math.random(0, 4)
   local args = {}
   if math.random() < 0.5 then args[1] = f[2] end   -- called as Table:name(...)
-  for i = table.getn(args) + 1, n do args[i] = anyvalue() end
-  local ok, result = pcall(f[1], unpack(args, 1, n))
+  for i = #args + 1, n do args[i] = anyvalue() end
+  local ok, result = pcall(f[1], (table.unpack or unpack)(args, 1, n))
   calls = calls + 1
   if not ok then
     refused = refused + 1
-  elseif type(result) == "userdata" and table.getn(objects) < 50 then
+  elseif type(result) == "userdata" and #objects < 50 then
     table.insert(objects, result)
   end
-  if math.mod(round, 500) == 0 then collectgarbage("collect") end
+  if round % 500 == 0 then collectgarbage("collect") end
 end
 assert(refused > 0 and refused < calls, "calls were neither all refused nor all accepted")
 print(string.format("%d calls, %d refused", calls, refused))

@@ -87,7 +87,7 @@ T.cases {
         assert(T.has(reg, c[2] .. "\n"), c[1] .. ":\n" .. reg)
       end
       local text = C.binding("namespace ns { int count; }\n")
-      assert(T.has(text, " ombix_pushnumber(ombix_S,(lua_Number)ns::count);\n"))
+      assert(T.has(text, " ombix_pushinteger(ombix_S,(long long)ns::count);\n"))
     end },
 
   -- an empty declaration (as after a namespace's brace in real headers) is legal
@@ -116,7 +116,7 @@ geo::Vec* lookup(int i);
       assert(T.has(text, "  geo::Vec* ombix_ret = (geo::Vec*)  self->twin();\n"))
       assert(T.has(text, "  geo::Vec* ombix_ret = (geo::Vec*)  geo::origin();\n"))
       assert(T.has(text, "  geo::Vec* self = (geo::Vec*)  ombix_tousertype(ombix_S,1,0);\n"))
-      assert(T.has(text, " ombix_pushnumber(ombix_S,(lua_Number)geo::Vec::n);\n"))
+      assert(T.has(text, " ombix_pushinteger(ombix_S,(long long)geo::Vec::n);\n"))
       for _, name in ipairs(C.funcnames(text)) do
         assert(string.find(name, "^[_%a][_%w]*$"), "not a C identifier: " .. name)
       end

@@ -406,6 +406,29 @@ int os_exit (lua_State* L)
   return lua_error(L);
 }
 
+// The host's file-system questions (host/files.cpp), answered by the memory:
+// no links and no devices, every name is its own file.
+int filetarget (lua_State* L)
+{
+  const char* name = luaL_checkstring(L, 1);
+  lua_pushstring(L, name);
+  lua_pushstring(L, run->files.count(name) ? "file" : "none");
+  return 2;
+}
+
+int fileid (lua_State* L)
+{
+  lua_pushfstring(L, "memory:%s", luaL_checkstring(L, 1));
+  return 1;
+}
+
+int absolutepath (lua_State* L)
+{
+  const char* name = luaL_checkstring(L, 1);
+  lua_pushstring(L, name[0] == '/' ? name : (std::string("/fuzz/") + name).c_str());
+  return 1;
+}
+
 int os_date (lua_State* L)
 {
   lua_pushstring(L, "DATE");
@@ -530,6 +553,7 @@ void sandbox (lua_State* L)
 
   static const luaL_Reg base[] = {
     { "print", print }, { "_ALERT", alert }, { "dofile", nullptr }, { "loadfile", nullptr },
+    { "filetarget", filetarget }, { "fileid", fileid }, { "absolutepath", absolutepath },
     { nullptr, nullptr } };
   for (const luaL_Reg* b = base; b->name; ++b) {
     if (b->func)

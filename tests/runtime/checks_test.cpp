@@ -60,7 +60,7 @@ TEST_F(Checks, absent_argument_with_default_passes_every_check) {
   for (const NamedCheck& c : kChecks) {
     for (int lo : {2, -2, 5}) {
       lua_settop(L, 0);
-      lua_pushnumber(L, 1);
+      lua_pushinteger(L, 1);
       ombix_Error err = kUntouched;
       EXPECT_EQ(c.check(L, lo, 1, &err), 1) << c.name << " lo " << lo;
       EXPECT_EQ(err.index, kUntouched.index) << c.name << ": accepting must not touch the record";
@@ -72,7 +72,7 @@ TEST_F(Checks, absent_argument_with_default_passes_every_check) {
 TEST_F(Checks, absent_argument_without_default_fails_with_no_object_provided) {
   for (const NamedCheck& c : kChecks) {
     lua_settop(L, 0);
-    lua_pushnumber(L, 1);
+    lua_pushinteger(L, 1);
     ombix_Error err = kUntouched;
     EXPECT_EQ(c.check(L, 3, 0, &err), 0) << c.name;
     EXPECT_EQ(err.index, 3) << c.name;
@@ -98,19 +98,19 @@ TEST_F(Checks, usertype_check_records_the_callers_pointer) {
 
 TEST_F(Checks, noobj_accepts_only_a_missing_argument) {
   ombix_Error err = kUntouched;
-  lua_pushnumber(L, 1);
-  lua_pushnumber(L, 2);
+  lua_pushinteger(L, 1);
+  lua_pushinteger(L, 2);
   EXPECT_EQ(ombix_isnoobj(L, 3, &err), 1);
   EXPECT_EQ(err.index, kUntouched.index);
-  lua_pushnumber(L, 3);
+  lua_pushinteger(L, 3);
   EXPECT_EQ(ombix_isnoobj(L, 3, &err), 0);
   EXPECT_EQ(err.index, 3);
   EXPECT_STREQ(err.type, "[no object]");
   EXPECT_EQ(lua_gettop(L), 3);
   std::string msg = protect([&](lua_State* S) {
-    lua_pushnumber(S, 1);
-    lua_pushnumber(S, 2);
-    lua_pushnumber(S, 3);
+    lua_pushinteger(S, 1);
+    lua_pushinteger(S, 2);
+    lua_pushinteger(S, 3);
     ombix_error(S, "#ferror in function 'f'.", &err);
   });
   EXPECT_EQ(msg, "error in function 'f'.\n     argument #3 is 'number'; '[no object]' expected.\n");
@@ -297,7 +297,7 @@ TEST_F(Checks, array_checks_test_each_element_by_kind) {
   };
   for (const Case& c : cases) {
     lua_settop(L, 0);
-    lua_pushnumber(L, 0);
+    lua_pushinteger(L, 0);
     push(c.table);
     ombix_Error err = kUntouched;
     int got;
@@ -324,7 +324,7 @@ TEST_F(Checks, array_checks_test_each_element_by_kind) {
 
 TEST_F(Checks, array_check_with_absent_argument_and_default_reads_nothing) {
   ombix_Error err = kUntouched;
-  lua_pushnumber(L, 1);
+  lua_pushinteger(L, 1);
   EXPECT_EQ(ombix_isnumberarray(L, 2, 3, 1, &err), 1);
   EXPECT_EQ(ombix_isusertypearray(L, 2, "T", 3, 1, &err), 1);
   EXPECT_EQ(ombix_isnumberarray(L, 2, 3, 0, &err), 0);
@@ -424,7 +424,7 @@ int wrapper_f(lua_State* L) {
 TEST_F(Checks, wrapper_errors_carry_the_lua_position) {
   lua_pushcfunction(L, wrapper_f);
   setglobal("f");
-  EXPECT_EQ(eval("f(21)"), "42");
+  EXPECT_EQ(eval("f(21) == 42"), "true");
   EXPECT_EQ(run("f({})"),
             "test:1: error in function 'f'.\n     argument #1 is 'table'; 'number' expected.\n");
   EXPECT_EQ(run("\nf(1, t)"),

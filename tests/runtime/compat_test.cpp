@@ -7,7 +7,7 @@ namespace {
 
 int alert(lua_State* L) {
   lua_pushfstring(L, "%s|%s", lua_tostring(L, 1), luaL_typename(L, 1));
-  lua_setfield(L, LUA_GLOBALSINDEX, "alerted");
+  lua_setglobal(L, "alerted");
   return 0;
 }
 
@@ -77,7 +77,7 @@ TEST(Compat, openers_take_the_five_zero_call_form) {
   EXPECT_EQ(lua_gettop(L), 0);
   const char* globals[] = {"print", "table", "io", "os", "string", "math", "debug"};
   for (const char* g : globals) {
-    lua_getfield(L, LUA_GLOBALSINDEX, g);
+    lua_getglobal(L, g);
     EXPECT_FALSE(lua_isnil(L, -1)) << g;
     lua_pop(L, 1);
   }
@@ -89,10 +89,12 @@ TEST(Compat, openers_take_the_five_zero_call_form) {
 }
 
 TEST_F(LuaTest, zero_gc_threshold_collects_now) {
-  ASSERT_EQ(run("local p = newproxy(true) getmetatable(p).__gc = function() gone = true end"), "");
+  lua_gc(L, LUA_GCSTOP, 0);  // no collection on the collector's own account meanwhile
+  ASSERT_EQ(run("local p = newproxy({__gc = function() gone = true end})"), "");
   ASSERT_EQ(eval("gone"), "nil");
   lua_setgcthreshold(L, 0);
   EXPECT_EQ(eval("gone"), "true");
+  lua_gc(L, LUA_GCRESTART, 0);
 }
 
 TEST_F(LuaTest, compat_newmetatable_registers_both_ways_once) {

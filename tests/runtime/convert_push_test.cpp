@@ -41,7 +41,7 @@ TEST_F(Boxes, push_same_address_gives_same_box) {
   ASSERT_EQ(lua_gettop(L), 2);
   EXPECT_TRUE(lua_rawequal(L, 1, 2));
   EXPECT_EQ(*static_cast<void**>(lua_touserdata(L, 1)), &x);
-  EXPECT_EQ(lua_objlen(L, 1), sizeof(void*));
+  EXPECT_EQ(ombix_compat_udatalen(L, 1), sizeof(void*));
   ombix_pushusertype(L, &y, "T");
   EXPECT_FALSE(lua_rawequal(L, 1, 3));
   EXPECT_EQ(boxed(), 2);
@@ -133,7 +133,7 @@ TEST_F(Boxes, argument_conversions_give_def_only_when_absent) {
   int z;
   lua_pushnil(L);                     // 1
   lua_pushliteral(L, "3.5");          // 2
-  lua_pushnumber(L, 12);              // 3
+  lua_pushinteger(L, 12);              // 3
   lua_pushlightuserdata(L, &z);       // 4
   ombix_pushusertype(L, &x, "T");     // 5
   lua_pushboolean(L, 0);              // 6
@@ -184,7 +184,7 @@ TEST_F(Boxes, element_conversions_read_elements_or_give_def) {
   int z;
   lua_pushlightuserdata(L, &z);
   setglobal("light");
-  lua_pushnumber(L, 0);
+  lua_pushinteger(L, 0);
   push("{1.5, '2', 'abc', true, false, light, o, {}}");
   int dflt;
   void* d = &dflt;
@@ -218,7 +218,7 @@ TEST_F(Boxes, element_conversions_read_elements_or_give_def) {
 TEST_F(LuaTest, element_conversion_of_an_absent_table_gives_def) {
   int dflt;
   void* d = &dflt;
-  lua_pushnumber(L, 1);
+  lua_pushinteger(L, 1);
   EXPECT_EQ(ombix_tofieldnumber(L, 2, 1, 4), 4);
   EXPECT_EQ(ombix_tofieldnumber(L, -2, 1, 4), 4);
   EXPECT_STREQ(ombix_tofieldstring(L, 2, 1, "def"), "def");
@@ -257,6 +257,7 @@ TEST_F(LuaTest, converted_string_elements_stay_valid_for_the_call) {
     for (int i = 0; i < 3; i++) s[i] = ombix_tofieldstring(L, 1, i + 1, nullptr);
     ASSERT_EQ(lua_gettop(L), 1);
     lua_gc(L, LUA_GCCOLLECT, 0);
+    ASSERT_TRUE(lua_checkstack(L, 200));
     for (int i = 0; i < 200; i++) lua_pushfstring(L, "garbage %d", i);
     lua_settop(L, 1);
     lua_gc(L, LUA_GCCOLLECT, 0);
@@ -273,7 +274,7 @@ TEST_F(LuaTest, converting_a_number_element_leaves_the_table_unchanged) {
 
 TEST_F(Boxes, field_pushes_store_elements_and_keep_the_stack) {
   int z;
-  lua_pushnumber(L, 0);
+  lua_pushinteger(L, 0);
   lua_newtable(L);
   lua_pushliteral(L, "v");
   ombix_pushfieldnumber(L, 2, 1, 2.5);
@@ -307,10 +308,10 @@ TEST_F(LuaTest, null_field_pushes_remove_the_element) {
 TEST_F(LuaTest, field_pushes_go_through_newindex_events) {
   ASSERT_EQ(run("log = {} t = setmetatable({}, {__newindex = function(_, k, v) log[k] = v end})"), "");
   push("t");
-  ombix_pushfieldnumber(L, 1, 3, 7);
+  ombix_pushfieldnumber(L, 1, 3, 7.5);
   ombix_pushfieldstring(L, -1, 4, "s");
   EXPECT_EQ(lua_gettop(L), 1);
-  EXPECT_EQ(eval("log[3] .. log[4] .. tostring(rawget(t, 3))"), "7snil");
+  EXPECT_EQ(eval("log[3] .. log[4] .. tostring(rawget(t, 3))"), "7.5snil");
 }
 
 }  // namespace

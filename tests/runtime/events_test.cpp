@@ -42,7 +42,7 @@ int probe_set(lua_State* L) {
   lua_pushliteral(L, "=");
   lua_pushvalue(L, 2);
   lua_concat(L, 3);
-  lua_setfield(L, LUA_GLOBALSINDEX, "log");
+  lua_setglobal(L, "log");
   return 0;
 }
 
@@ -59,7 +59,7 @@ int set_x(lua_State* L) {
 }
 
 int get_ro(lua_State* L) {
-  lua_pushnumber(L, 99);
+  lua_pushinteger(L, 99);
   return 1;
 }
 
@@ -70,7 +70,7 @@ Base* proxyself(lua_State* L) {
 }
 
 int get_arr(lua_State* L) {
-  lua_pushnumber(L, proxyself(L)->arr[static_cast<int>(lua_tonumber(L, 2)) - 1]);
+  lua_pushinteger(L, proxyself(L)->arr[static_cast<int>(lua_tonumber(L, 2)) - 1]);
   return 1;
 }
 
@@ -99,7 +99,7 @@ int geti(lua_State* L) {
 int seti(lua_State* L) {
   const char* type = luaL_typename(L, 2);
   lua_pushfstring(L, "seti %s %s=%s", type, lua_tostring(L, 2), lua_tostring(L, 3));
-  lua_setfield(L, LUA_GLOBALSINDEX, "log");
+  lua_setglobal(L, "log");
   return 0;
 }
 
@@ -128,14 +128,14 @@ int eq(lua_State* L) {
 
 // module array elements live in the global table "store"
 int get_elem(lua_State* L) {
-  lua_getfield(L, LUA_GLOBALSINDEX, "store");
+  lua_getglobal(L, "store");
   lua_pushvalue(L, 2);
   lua_gettable(L, -2);
   return 1;
 }
 
 int set_elem(lua_State* L) {
-  lua_getfield(L, LUA_GLOBALSINDEX, "store");
+  lua_getglobal(L, "store");
   lua_pushvalue(L, 2);
   lua_pushvalue(L, 3);
   lua_settable(L, -3);
@@ -202,15 +202,15 @@ TEST_F(Events, methods_constants_and_getters_are_found_along_the_chain) {
       {"b1.dname", "nil"},
       {"b1.K", "42"},
       {"d1.K", "42"},
-      {"b1.x", "1"},
-      {"d1.x", "3"},
+      {"b1.x == 1", "true"},
+      {"d1.x == 3", "true"},
       {"d1.ro", "99"},
       {"b1.probe", "2:Base,string"},
       {"d1.probe", "2:Derived,string"},
       {"b1.nothing", "nil"},
       {"d1.nothing", "nil"},
       {"cb:name()", "Base.name"},
-      {"cb.x", "5"},
+      {"cb.x == 5", "true"},
       {"cb + 1", "Base.add const Base number"},
   });
 }
@@ -258,17 +258,21 @@ TEST_F(Events, numeric_keys_go_to_the_index_functions_unchanged) {
       {"d1[3]", "geti number 3"},
       {"d1['3']", "geti string 3"},
       {"d1[1.5]", "geti number 1.5"},
-      {"d1.x", "3"},
+      {"d1.x == 3", "true"},
       // every string Lua reads as a number counts, however it starts
       {"d1[' 4']", "geti string  4"},
       {"d1['-2']", "geti string -2"},
       {"d1['.5']", "geti string .5"},
       {"d1['0x10']", "geti string 0x10"},
-      {"d1['inf']", "geti string inf"},
-      {"d1['nan']", "geti string nan"},
       {"tostring(d1['x3'])", "nil"},
       {"tostring(d1['nothing'])", "nil"},
   });
+  // "inf" and "nan" read as numbers where the Lua reads them so (5.1, LuaJIT)
+  for (const char* key : {"inf", "nan"}) {
+    std::string numeric = eval(std::string("tonumber('") + key + "') ~= nil");
+    std::string want = numeric == "true" ? std::string("geti string ") + key : "nil";
+    EXPECT_EQ(eval(std::string("d1['") + key + "']"), want) << key;
+  }
   ASSERT_EQ(run("d1['7'] = 'seven'"), "");
   EXPECT_EQ(eval("log"), "seti string 7=seven");
   ASSERT_EQ(run("d1[2] = 'two'"), "");
@@ -328,16 +332,24 @@ TEST_F(Events, operators_take_the_first_function_of_the_left_operands_chain) {
   const Case errors[] = {
       {"return 2 + b1", "test:1: Attempt to perform operation on an invalid operand"},
       {"return b1 - 1", "test:1: Attempt to perform operation on an invalid operand"},
-      {"return 'x' * b1", "test:1: Attempt to perform operation on an invalid operand"},
+      {"return {} * b1", "test:1: Attempt to perform operation on an invalid operand"},
       {"return b1 / d1", "test:1: Attempt to perform operation on an invalid operand"},
   };
   for (const Case& c : errors) EXPECT_EQ(run(c.code), c.error) << c.code;
+  // From Lua 5.4 on, the string library's own metamethod passes a string operand
+  // on to the object's event: the message then carries no position.
+  EXPECT_NE(run("return 'x' * b1").find("Attempt to perform operation on an invalid operand"),
+            std::string::npos);
 }
 
+// As Lua 5.1 does, on every version: later Luas would call the events
 TEST_F(Events, objects_with_different_metatables_do_not_compare) {
-  expectAll({{"b2 == cb", "false"}, {"b2 == d1", "false"}});
+  expectAll({{"b2 == cb", "false"}, {"b2 == d1", "false"}, {"Base == Derived", "false"},
+             {"b2 ~= d1", "true"}});
   EXPECT_EQ(run("return b2 < cb"), "test:1: attempt to compare two userdata values");
   EXPECT_EQ(run("return b2 <= d1"), "test:1: attempt to compare two userdata values");
+  EXPECT_EQ(run("return b2 < 1"), "test:1: attempt to compare userdata with number");
+  EXPECT_EQ(run("return {} <= d1"), "test:1: attempt to compare table with userdata");
 }
 
 TEST_F(Events, class_tables_show_only_their_own_members) {
@@ -422,7 +434,10 @@ TEST_F(Events, ismodulemetatable_recognises_module_events_only) {
   }
 }
 
-TEST_F(LuaTest, event_installers_store_fresh_functions) {
+// Whether two type metatables hold the same function values differs between Lua
+// versions (5.2 and later share light C functions); what that decides for
+// comparisons is kept alike by the events (objects_with_different_metatables_...).
+TEST_F(LuaTest, event_installers_store_every_event) {
   const char* classkeys[] = {"__index", "__newindex", "__add", "__sub", "__mul",
                              "__div",   "__lt",       "__le",  "__eq",  "__gc"};
   lua_newtable(L);
@@ -441,7 +456,7 @@ TEST_F(LuaTest, event_installers_store_fresh_functions) {
     lua_getfield(L, 1, k);
     lua_getfield(L, 2, k);
     EXPECT_TRUE(lua_iscfunction(L, -2)) << k;
-    EXPECT_FALSE(lua_rawequal(L, -1, -2)) << k << " must be a fresh function value";
+    EXPECT_TRUE(lua_iscfunction(L, -1)) << k;
     lua_pop(L, 2);
   }
   lua_newtable(L);
@@ -524,6 +539,32 @@ TEST_F(Events, failing_collector_keeps_its_entry) {
   lua_settop(L, 0);
   ombix_pushusertype(L, &owned, "Base");
   ombix_unbind(L, 1);  // so closing the state does not run the failing collector
+}
+
+// An error raised inside a collector that the garbage collector runs: Lua 5.1, 5.2,
+// 5.3 and LuaJIT pass it to the code that set the collection off (5.2 and 5.3 in
+// "error in __gc metamethod (...)"); Lua 5.4 makes it a warning and goes on. On
+// every version the collector runs once, keeps its entry, and the state works on.
+TEST_F(Events, error_inside_a_collector_that_the_collector_runs) {
+  Collected::calls = 0;
+  Base owned{0, {0, 0, 0}};
+  ombix_clone(L, &owned, Collected::fail);
+  ombix_pushusertype(L, &owned, "Base");
+  lua_pop(L, 1);  // unreachable now: the next full collection finalizes the box
+  std::string error = run("collectgarbage('collect')");
+  EXPECT_EQ(Collected::calls, 1);
+  if (eval("_VERSION") == "Lua 5.4")
+    EXPECT_EQ(error, "");
+  else
+    EXPECT_NE(error.find("collector failed"), std::string::npos) << error;
+  ASSERT_EQ(run("collectgarbage('collect')"), "");
+  EXPECT_EQ(Collected::calls, 1) << "the box went with the collection that failed";
+  pushregistry("ombix_gc");
+  lua_pushlightuserdata(L, &owned);
+  lua_rawget(L, -2);
+  EXPECT_TRUE(lua_isfunction(L, -1)) << "the entry stays";
+  lua_settop(L, 0);
+  EXPECT_EQ(eval("b1:name()"), "Base.name");
 }
 
 }  // namespace

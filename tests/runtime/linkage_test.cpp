@@ -30,9 +30,9 @@ TEST_F(LuaTest, bindings_built_as_c_and_cxx_work_alike) {
     };
     const Case cases[] = {
         {"select('#', m.sum(1, 2))", "2"},
-        {"m.sum(1, 2)", "3"},
+        {"m.sum(1, 2) == 3", "true"},
         {"select(2, m.sum(1, 2))", "true"},
-        {"m.sum(15)", "25"},
+        {"m.sum(15) == 25", "true"},
         {"m.makepair(1.5, 2).a", "1.5"},
         {"ombix.type(m.makepair(1, 2))", "Pair"},
         {"ombix.type(m.Pair)", "class Pair"},
@@ -52,6 +52,8 @@ TEST_F(LuaTest, bindings_built_as_c_and_cxx_work_alike) {
         // accessors run under the module and class events: no Lua position
         {"m.counter = {}",
          "invalid type in variable assignment.\n     value is 'table'; 'number' expected.\n"},
+        {"m.counter = 2^31",
+         "invalid type in variable assignment.\n     value is 'number'; 'int' expected.\n"},
         {"return m.Pair.a", "invalid 'self' in accessing variable 'a'"},
         {"return m.slots[4]", "test:1: array indexing out of range."},
         {"m.slots[1] = 0", "test:1: value of const array cannot be changed"},

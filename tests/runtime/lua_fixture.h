@@ -1,4 +1,5 @@
-// A fresh Lua 5.1 state with the runtime opened, and helpers to drive it.
+// A fresh Lua state (of the flavour the suite is built for) with the runtime opened,
+// and helpers to drive it.
 #ifndef OMBIX_TESTS_RUNTIME_LUA_FIXTURE_H
 #define OMBIX_TESTS_RUNTIME_LUA_FIXTURE_H
 
@@ -17,6 +18,8 @@ class LuaTest : public ::testing::Test {
   void SetUp() override {
     L = luaL_newstate();
     luaL_openlibs(L);
+    lua_pushcfunction(L, newproxy);
+    lua_setglobal(L, "newproxy");
     ombix_open(L);
   }
 
@@ -74,7 +77,7 @@ class LuaTest : public ::testing::Test {
     return out;
   }
 
-  void setglobal(const char* name) { lua_setfield(L, LUA_GLOBALSINDEX, name); }
+  void setglobal(const char* name) { lua_setglobal(L, name); }
 
   void pushregistry(const char* key) { lua_getfield(L, LUA_REGISTRYINDEX, key); }
 
@@ -109,6 +112,23 @@ class LuaTest : public ::testing::Test {
   }
 
  private:
+  // A userdata of no size, as Lua 5.1's newproxy makes (later Luas have none):
+  // newproxy() has no metatable, newproxy(true) an empty one, newproxy(t) the
+  // table t (which must hold its __gc already for Lua 5.2 and later to honour it).
+  static int newproxy(lua_State* L) {
+    if (!lua_istable(L, 1)) {
+      bool meta = lua_toboolean(L, 1) != 0;
+      lua_settop(L, 0);
+      if (meta) lua_newtable(L);
+    }
+    lua_newuserdata(L, 0);
+    if (lua_gettop(L) > 1) {
+      lua_pushvalue(L, 1);
+      lua_setmetatable(L, -2);
+    }
+    return 1;
+  }
+
   std::string errorText() {
     const char* s = lua_tostring(L, -1);
     if (s == nullptr) return "(error object is not a string)";

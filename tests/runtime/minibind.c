@@ -128,7 +128,7 @@ static int ombix_get_Pair_a (lua_State* ombix_S)
 /* get function: counter */
 static int ombix_get_counter (lua_State* ombix_S)
 {
- ombix_pushnumber(ombix_S,(lua_Number)counter);
+ ombix_pushinteger(ombix_S,(long long)counter);
  return 1;
 }
 
@@ -136,9 +136,9 @@ static int ombix_get_counter (lua_State* ombix_S)
 static int ombix_set_counter (lua_State* ombix_S)
 {
  ombix_Error ombix_err;
- if (!ombix_isnumber(ombix_S,2,0,&ombix_err))
+ if (!ombix_isinteger(ombix_S,2,"int",OMBIX_RANGE(int),0,&ombix_err))
  ombix_error(ombix_S,"#vinvalid type in variable assignment.",&ombix_err);
- counter = ((int)  ombix_tonumber(ombix_S,2,0));
+ counter = ((int)  ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),0));
  return 0;
 }
 
@@ -149,10 +149,10 @@ static int ombix_get_slots (lua_State* ombix_S)
  ombix_Error ombix_err;
  if (!ombix_isnumber(ombix_S,2,0,&ombix_err))
  ombix_error(ombix_S,"#vinvalid type in array indexing.",&ombix_err);
- ombix_index = (int)ombix_tonumber(ombix_S,2,0)-1;
+ ombix_index = ombix_toindex(ombix_S,2);
  if (ombix_index<0 || ombix_index>=3)
  ombix_error(ombix_S,"array indexing out of range.",NULL);
- ombix_pushnumber(ombix_S,(lua_Number)slots[ombix_index]);
+ ombix_pushinteger(ombix_S,(long long)slots[ombix_index]);
  return 1;
 }
 

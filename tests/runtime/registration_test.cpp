@@ -10,12 +10,12 @@ namespace {
 using Names = std::set<std::string>;
 
 int one(lua_State* L) {
-  lua_pushnumber(L, 1);
+  lua_pushinteger(L, 1);
   return 1;
 }
 
 int two(lua_State* L) {
-  lua_pushnumber(L, 2);
+  lua_pushinteger(L, 2);
   return 1;
 }
 
@@ -251,7 +251,7 @@ TEST_F(Registration, module_events_are_installed_once_above_the_previous_metatab
 TEST_F(Registration, global_table_can_be_the_module) {
   ombix_module(L, nullptr, 1);
   ASSERT_EQ(lua_gettop(L), 0);
-  lua_pushvalue(L, LUA_GLOBALSINDEX);
+  ombix_compat_pushglobals(L);
   EXPECT_EQ(ombix_ismodulemetatable(L), 1);
   lua_settop(L, 0);
 

@@ -12,6 +12,8 @@ local cases = {
   { "empty_lines_and_indentation_compacted", "\nif x then\n\n    y = 1   \n\nend", "\nif x then\ny = 1\nend" },
   { "final_comment_line_allowed", "\nx = 1\n-- last", "\nx = 1\n" },
   { "minus_is_code", "\nx = 1 - -2", "\nx = 1 - -2" },
+  -- a chunk takes arguments: ... is no syntax error in embedded code
+  { "chunk_arguments_allowed", "\nlocal n = select('#', ...)  -- none", "\nlocal n = select('#', ...) " },
 }
 
 local list = {}

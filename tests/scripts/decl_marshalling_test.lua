@@ -43,9 +43,14 @@ end
 
 -- parameter, stack index, C++ form, local line
 local locals = {
-  { "int a", 1, false, "  int a = ((int)  ombix_tonumber(ombix_S,1,0));" },
-  { "int b = 2", 2, false, "  int b = ((int)  ombix_tonumber(ombix_S,2,2));" },
-  { "unsigned int n", 1, false, "  unsigned int n = ((unsigned int)  ombix_tonumber(ombix_S,1,0));" },
+  { "int a", 1, false, "  int a = ((int)  ombix_tointeger(ombix_S,1,OMBIX_RANGE(int),0));" },
+  { "int b = 2", 2, false, "  int b = ((int)  ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),2));" },
+  { "unsigned int n", 1, false,
+    "  unsigned int n = ((unsigned int)  ombix_tounsigned(ombix_S,1,OMBIX_RANGE(unsigned int),0));" },
+  { "size_t z = 1", 2, false, "  size_t z = ((size_t)  ombix_tounsigned(ombix_S,2,OMBIX_RANGE(size_t),1));" },
+  { "long long w", 1, false, "  long long w = ((long long)  ombix_tointeger(ombix_S,1,OMBIX_RANGE(long long),0));" },
+  { "char c", 1, false, "  char c = ((char)  ombix_tointeger(ombix_S,1,OMBIX_RANGE(char),0));" },
+  { "double x", 1, false, "  double x = ((double)  ombix_tonumber(ombix_S,1,0));" },
   { "const char* s", 1, false, "  const char* s = ((const char*)  ombix_tostring(ombix_S,1,0));" },
   { "void* d", 1, false, "  void* d = ((void*)  ombix_touserdata(ombix_S,1,0));" },
   { "bool f = true", 1, false, "  bool f = ((bool)  ombix_toboolean(ombix_S,1,true));" },
@@ -53,12 +58,12 @@ local locals = {
   { "Vec* p = NULL", 1, false, "  Vec* p = ((Vec*)  ombix_tousertype(ombix_S,1,NULL));" },
   { "const Vec& r", 1, false, "  const Vec* r = ((const Vec*)  ombix_tousertype(ombix_S,1,0));" },
   { "Vec** out", 1, false, "  Vec* out = ((Vec*)  ombix_tousertype(ombix_S,1,0));" },
-  { "int& k", 1, false, "  int k = ((int)  ombix_tonumber(ombix_S,1,0));" },
+  { "int& k", 1, false, "  int k = ((int)  ombix_tointeger(ombix_S,1,OMBIX_RANGE(int),0));" },
   { "lua_State* L", 1, false, "  lua_State* L =  ombix_S;" },
   { "lua_Object o", 1, false, "  int o = ((int)  ombix_tovalue(ombix_S,1,0));" },
   { "lua_Function f", 1, false, "  int f = ((int)  ombix_tovalue(ombix_S,1,0));" },
   { "LUA_VALUE v", 1, false, "  LUA_VALUE v = ((int)  ombix_tovalue(ombix_S,1,0));" },
-  { "Color c", 1, false, "  Color c = ((Color) (int)  ombix_tonumber(ombix_S,1,0));" },
+  { "Color c", 1, false, "  Color c = ((Color)  ombix_tointeger(ombix_S,1,ombix_enum_Color,0));" },
   { "double a[4]", 1, false, "  double a[4];" },
   { "double a[n]", 1, true, "  double* a = new double[n];" },
   { "double a[n]", 1, false, "  double* a = (double*) malloc((n)*sizeof(double));" },
@@ -68,14 +73,16 @@ local locals = {
 
 -- parameter, stack index, check expression in a wrapper
 local checks = {
-  { "int b = 2", 2, "ombix_isnumber(ombix_S,2,1,&ombix_err)" },
+  { "int b = 2", 2, "ombix_isinteger(ombix_S,2,\"int\",OMBIX_RANGE(int),1,&ombix_err)" },
+  { "unsigned char u", 1, "ombix_isinteger(ombix_S,1,\"unsigned char\",OMBIX_RANGE(unsigned char),0,&ombix_err)" },
+  { "float x", 1, "ombix_isnumber(ombix_S,1,0,&ombix_err)" },
   { "const char* s", 1, "ombix_isstring(ombix_S,1,0,&ombix_err)" },
   { "bool f", 3, "ombix_isboolean(ombix_S,3,0,&ombix_err)" },
   { "void* d", 1, "ombix_isuserdata(ombix_S,1,0,&ombix_err)" },
   { "lua_Object o", 1, "ombix_isvalue(ombix_S,1,0,&ombix_err)" },
   { "lua_Function f", 1, "ombix_isfunction(ombix_S,1,0,&ombix_err)" },
   { "const Vec& r = NULL", 2, "ombix_isobject(ombix_S,2,\"const Vec\",1,&ombix_err)" },
-  { "Color c", 1, "ombix_isnumber(ombix_S,1,0,&ombix_err)" },
+  { "Color c", 1, "ombix_isinteger(ombix_S,1,\"Color\",ombix_enum_Color,0,&ombix_err)" },
   -- the table of an array is never optional
   { "double a[3] = 1", 1, "ombix_istable(ombix_S,1,0,&ombix_err)" },
   { "char s[8]", 1, "ombix_istable(ombix_S,1,0,&ombix_err)" },
@@ -197,7 +204,9 @@ T.cases {
   { "values_handed_back_as_extra_results", function ()
       fresh()
       for _, row in ipairs {
-        { "int& k", " ombix_pushnumber(ombix_S,(lua_Number)k);\n", 1 },
+        { "int& k", " ombix_pushinteger(ombix_S,(long long)k);\n", 1 },
+        { "unsigned long* u", " ombix_pushunsigned(ombix_S,(unsigned long long)u);\n", 1 },
+        { "Color& c", " ombix_pushinteger(ombix_S,(long long)c);\n", 1 },
         { "Vec** out", " ombix_pushusertype(ombix_S,(void*)out,\"Vec\");\n", 1 },
         { "Vec*& p", " ombix_pushusertype(ombix_S,(void*)p,\"Vec\");\n", 1 },
         { "bool& b", " ombix_pushboolean(ombix_S,(bool)b);\n", 1 },

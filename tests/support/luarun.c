@@ -1,6 +1,8 @@
-/* Runs a Lua test script in a fresh state after opening one generated binding. */
+/* Runs a Lua test script in a fresh state after opening one generated binding;
+   with --coroutine the binding is opened inside a coroutine. */
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "ombix.h"
 
@@ -20,17 +22,50 @@ static int traceback (lua_State *L)
   return 1;
 }
 
+/* the body of the coroutine: L is its thread, never the main one */
+static int openhere (lua_State *L)
+{
+  if (lua_pushthread(L))
+    return luaL_error(L, "the binding was to be opened in a coroutine");
+  lua_pop(L, 1);
+  OMBIX_OPEN_FUNCTION(L);
+  return 0;
+}
+
+static const char opencoroutine[] =
+  "local open = ...\n"
+  "local co = coroutine.create(function () open() end)\n"
+  "assert(coroutine.resume(co))\n"
+  "assert(coroutine.status(co) == 'dead')\n";
+
 int main (int argc, char *argv[])
 {
   lua_State *L;
   int status;
+  int coroutine = argc > 1 && strcmp(argv[1], "--coroutine") == 0;
+  if (coroutine) {
+    argv++;
+    argc--;
+  }
   if (argc < 2) {
-    fprintf(stderr, "usage: %s script.lua [args...]\n", argv[0]);
+    fprintf(stderr, "usage: %s [--coroutine] script.lua [args...]\n", argv[0]);
     return 2;
   }
   L = luaL_newstate();
   luaL_openlibs(L);
-  OMBIX_OPEN_FUNCTION(L);
+  if (coroutine) {
+    if (luaL_loadbuffer(L, opencoroutine, sizeof opencoroutine - 1, "=opencoroutine") != 0) {
+      fprintf(stderr, "%s\n", lua_tostring(L, -1));
+      return 1;
+    }
+    lua_pushcfunction(L, openhere);
+    if (lua_pcall(L, 1, 0, 0) != 0) {
+      fprintf(stderr, "%s\n", lua_tostring(L, -1));
+      return 1;
+    }
+  }
+  else
+    OMBIX_OPEN_FUNCTION(L);
   lua_settop(L, 0);
   lua_pushcfunction(L, traceback);
   status = luaL_loadfile(L, argv[1]);

@@ -52,6 +52,45 @@ assert(r.flags == 7)
 r.scores[3] = -2
 assert(r.scores[3] == -2)
 
+-- integral members are Lua integers from Lua 5.3 on; a number an int cannot hold
+-- is refused in a checked build and clamped in a release build
+if math.type then
+  assert(math.type(data.table[1]) == "integer" and math.type(r.flags) == "integer")
+  assert(math.type(data.ratio) == "float", "a double stays a float")
+end
+if CHECKED == 1 then
+  fails("value is 'number'; 'int' expected", function () data.table[1] = 1e20 end)
+  fails("value is 'number'; 'int' expected", function () r.scores[1] = 0/0 end)
+  fails("value is 'number'; 'unsigned int' expected", function () r.flags = -1 end)
+  fails("invalid type in array assignment.\n     value is 'string'; 'number' expected.",
+        function () data.table[2] = "x" end)
+else
+  data.table[1] = 1e20
+  assert(data.table[1] == 2147483647)
+  r.flags = -1
+  assert(r.flags == 0)
+end
+data.table[1] = 10
+r.flags = 7
+
+-- # and ipairs take a bound array as the Lua at hand takes a table with index
+-- events: its table holds no element itself, so # is 0 on every version; ipairs
+-- reads through the get function from Lua 5.3 on (up to the out-of-range error
+-- after the last element: checked builds only, release builds do not check) and
+-- raw before, seeing nothing.
+assert(#data.table == 0)
+local modern = _VERSION == "Lua 5.3" or _VERSION == "Lua 5.4"
+if CHECKED == 1 or not modern then
+  local seen = {}
+  local ok, msg = pcall(function () for i, v in ipairs(data.table) do seen[i] = v end end)
+  if modern then
+    assert(not ok and string.find(msg, "array indexing out of range.", 1, true), msg)
+    assert(#seen == 4 and seen[1] == 10 and seen[4] == 44)
+  else
+    assert(ok and next(seen) == nil)
+  end
+end
+
 -- constants: no setter; a const array refuses every element assignment
 assert(data.ratio == 0.5 and data.primes[3] == 5)
 fails("value of const array cannot be changed", function () data.primes[1] = 4 end)

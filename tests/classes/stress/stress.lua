@@ -64,7 +64,7 @@ local function check ()
   collectgarbage("collect")
   collectgarbage("collect")
   local n = 0
-  for _, id in ipairs({ unpack(ids) }) do
+  for _, id in ipairs({ (table.unpack or unpack)(ids) }) do
     local o = objects[id]
     if o.owned and not referenced(o) then
       assert(Node:find(id) == nil, "an owned, unreachable object is collected")
@@ -220,7 +220,7 @@ end
 check()
 
 -- Lua lets go of everything; what C still owns, C deletes
-for _, id in ipairs({ unpack(ids) }) do
+for _, id in ipairs({ (table.unpack or unpack)(ids) }) do
   local o = objects[id]
   o.box, o.tables = nil, {}
   if not o.owned then

@@ -1,0 +1,318 @@
+// Integral C values: range checks, conversions that clamp, array indices, and
+// pushes that give Lua integers from Lua 5.3 on.
+#include <climits>
+#include <cmath>
+#include <string>
+
+#include "lua_fixture.h"
+
+namespace {
+
+enum Color { RED, GREEN = 5, BLUE };  // 0..7 as C++ allows it: 3 bits
+enum Signed { NEG = -3, POS = 2 };    // -4..3: 3 bits with the sign
+
+enum { color_bits = OMBIX_ENUMBITS(RED) | OMBIX_ENUMBITS(GREEN) | OMBIX_ENUMBITS(BLUE) };
+enum { color_range = OMBIX_ENUMRANGE(OMBIX_ENUMSIGN(RED) | OMBIX_ENUMSIGN(GREEN) | OMBIX_ENUMSIGN(BLUE),
+                                     color_bits) };
+enum { signed_bits = OMBIX_ENUMBITS(NEG) | OMBIX_ENUMBITS(POS) };
+enum { signed_range = OMBIX_ENUMRANGE(OMBIX_ENUMSIGN(NEG) | OMBIX_ENUMSIGN(POS), signed_bits) };
+
+class Integers : public LuaTest {
+ protected:
+  // whether this Lua has an integer subtype (5.3 and later)
+  bool integers() { return eval("math.type ~= nil") == "true"; }
+
+  // the value of a Lua expression at stack index 1 (the stack is left with it only)
+  void value(const std::string& expr) {
+    lua_settop(L, 0);
+    push(expr);
+  }
+};
+
+// width in bits less one, plus OMBIX_SIGNED for a signed type
+TEST_F(Integers, ranges_follow_the_c_types_and_enumerations) {
+  EXPECT_EQ(OMBIX_RANGE(int), 31 + OMBIX_SIGNED);
+  EXPECT_EQ(OMBIX_RANGE(unsigned int), 31);
+  EXPECT_EQ(OMBIX_RANGE(unsigned char), 7);
+  EXPECT_EQ(OMBIX_RANGE(signed char), 7 + OMBIX_SIGNED);
+  EXPECT_EQ(OMBIX_RANGE(char), CHAR_MIN < 0 ? 7 + OMBIX_SIGNED : 7);
+  EXPECT_EQ(OMBIX_RANGE(size_t), static_cast<int>(sizeof(size_t)) * 8 - 1);
+  EXPECT_EQ(OMBIX_RANGE(long long), 63 + OMBIX_SIGNED);
+  EXPECT_EQ(OMBIX_INDEXRANGE(int), 31 + OMBIX_SIGNED + OMBIX_LESSONE);
+  EXPECT_EQ(OMBIX_INDEXRANGE(unsigned), 31);
+  EXPECT_EQ(color_range, 2) << "0..7";
+  EXPECT_EQ(signed_range, 2 + OMBIX_SIGNED) << "-4..3";
+}
+
+TEST_F(Integers, checks_accept_numbers_the_type_holds_once_truncated) {
+  struct Case {
+    const char* value;
+    const char* type;
+    int range;
+    const char* rejected;  // the expected name the record holds, or nullptr: accepted
+  };
+  const Case cases[] = {
+      {"0", "int", OMBIX_RANGE(int), nullptr},
+      {"2147483647", "int", OMBIX_RANGE(int), nullptr},
+      {"-2147483648", "int", OMBIX_RANGE(int), nullptr},
+      {"2147483647.9", "int", OMBIX_RANGE(int), nullptr},
+      {"-2147483648.9", "int", OMBIX_RANGE(int), nullptr},
+      {"2.7", "int", OMBIX_RANGE(int), nullptr},
+      {"'12'", "int", OMBIX_RANGE(int), nullptr},
+      {"2147483648", "int", OMBIX_RANGE(int), "int"},
+      {"-2147483649", "int", OMBIX_RANGE(int), "int"},
+      {"1e20", "int", OMBIX_RANGE(int), "int"},
+      {"0/0", "int", OMBIX_RANGE(int), "int"},
+      {"1/0", "int", OMBIX_RANGE(int), "int"},
+      {"-1/0", "int", OMBIX_RANGE(int), "int"},
+      {"'x'", "int", OMBIX_RANGE(int), "number"},
+      {"nil", "int", OMBIX_RANGE(int), "number"},
+      {"{}", "int", OMBIX_RANGE(int), "number"},
+      {"-1", "unsigned int", OMBIX_RANGE(unsigned int), "unsigned int"},
+      {"-0.5", "unsigned int", OMBIX_RANGE(unsigned int), nullptr},
+      {"4294967295", "unsigned int", OMBIX_RANGE(unsigned int), nullptr},
+      {"4294967296", "unsigned int", OMBIX_RANGE(unsigned int), "unsigned int"},
+      {"255", "unsigned char", OMBIX_RANGE(unsigned char), nullptr},
+      {"256", "unsigned char", OMBIX_RANGE(unsigned char), "unsigned char"},
+      {"-128", "signed char", OMBIX_RANGE(signed char), nullptr},
+      {"-129", "signed char", OMBIX_RANGE(signed char), "signed char"},
+      {"32768", "short", OMBIX_RANGE(short), "short"},
+      {"-2^63", "long long", OMBIX_RANGE(long long), nullptr},
+      {"2^63", "long long", OMBIX_RANGE(long long), "long long"},
+      {"2^63", "unsigned long long", OMBIX_RANGE(unsigned long long), nullptr},
+      {"2^64 - 2048", "unsigned long long", OMBIX_RANGE(unsigned long long), nullptr},
+      {"2^64", "unsigned long long", OMBIX_RANGE(unsigned long long), "unsigned long long"},
+      {"-1", "unsigned long long", OMBIX_RANGE(unsigned long long), "unsigned long long"},
+      {"7", "Color", color_range, nullptr},
+      {"3", "Color", color_range, nullptr},
+      {"8", "Color", color_range, "Color"},
+      {"-1", "Color", color_range, "Color"},
+      {"-4", "Signed", signed_range, nullptr},
+      {"-5", "Signed", signed_range, "Signed"},
+      {"4", "Signed", signed_range, "Signed"},
+      // the index an index operator gets less one: the least int would overflow
+      {"-2147483647", "int", OMBIX_INDEXRANGE(int), nullptr},
+      {"-2147483648", "int", OMBIX_INDEXRANGE(int), "int"},
+      {"4294967295", "unsigned", OMBIX_INDEXRANGE(unsigned), nullptr},
+  };
+  for (const Case& c : cases) {
+    value(c.value);
+    ombix_Error err = {0, 0, "untouched"};
+    int ok = ombix_isinteger(L, 1, c.type, c.range, 0, &err);
+    EXPECT_EQ(ok, c.rejected == nullptr) << c.value << " as " << c.type;
+    if (c.rejected) {
+      EXPECT_STREQ(err.type, c.rejected) << c.value << " as " << c.type;
+      EXPECT_EQ(err.index, 1);
+      EXPECT_EQ(err.array, 0);
+    }
+    EXPECT_EQ(lua_gettop(L), 1) << c.value;
+  }
+  lua_settop(L, 0);
+  ombix_Error err;
+  EXPECT_EQ(ombix_isinteger(L, 1, "int", OMBIX_RANGE(int), 1, &err), 1) << "absent, with a default";
+  EXPECT_EQ(ombix_isinteger(L, 1, "int", OMBIX_RANGE(int), 0, &err), 0);
+  EXPECT_STREQ(err.type, "number");
+}
+
+TEST_F(Integers, the_64_bit_integers_of_lua_53_pass_exactly) {
+  struct Case {
+    const char* value;
+    int range;
+    int with_integers;  // the check's answer from Lua 5.3 on
+    int without;        // before, where the literal is the float 2^63
+  };
+  const Case cases[] = {
+      {"9223372036854775807", OMBIX_RANGE(long long), 1, 0},
+      {"-9223372036854775807 - 1", OMBIX_RANGE(long long), 1, 1},
+      {"9223372036854775807", OMBIX_RANGE(unsigned long long), 1, 1},
+  };
+  for (const Case& c : cases) {
+    value(c.value);
+    ombix_Error err;
+    EXPECT_EQ(ombix_isinteger(L, 1, "T", c.range, 0, &err), integers() ? c.with_integers : c.without)
+        << c.value;
+  }
+  // 2^53 + 1 survives the way into C and back only as an integer
+  value("9007199254740993");
+  long long v = ombix_tointeger(L, 1, OMBIX_RANGE(long long), 0);
+  EXPECT_EQ(v, integers() ? 9007199254740993LL : 9007199254740992LL);
+  ombix_pushinteger(L, 9007199254740993LL);
+  setglobal("back");
+  if (integers()) {
+    EXPECT_EQ(eval("math.type(back)"), "integer");
+    EXPECT_EQ(eval("back"), "9007199254740993");
+    EXPECT_EQ(eval("back == 9007199254740993"), "true");
+  } else {
+    EXPECT_EQ(eval("back == 2^53"), "true") << "a double rounds it";
+  }
+}
+
+TEST_F(Integers, conversions_truncate_and_clamp) {
+  struct Case {
+    const char* value;
+    int range;
+    long long expected;
+  };
+  const Case cases[] = {
+      {"2.7", OMBIX_RANGE(int), 2},
+      {"-2.7", OMBIX_RANGE(int), -2},
+      {"'12'", OMBIX_RANGE(int), 12},
+      {"1e20", OMBIX_RANGE(int), INT_MAX},
+      {"-1e20", OMBIX_RANGE(int), INT_MIN},
+      {"1/0", OMBIX_RANGE(int), INT_MAX},
+      {"-1/0", OMBIX_RANGE(int), INT_MIN},
+      {"0/0", OMBIX_RANGE(int), 0},
+      {"'x'", OMBIX_RANGE(int), 0},
+      {"nil", OMBIX_RANGE(int), 0},
+      {"{}", OMBIX_RANGE(int), 0},
+      {"300", OMBIX_RANGE(signed char), 127},
+      {"2^63", OMBIX_RANGE(long long), LLONG_MAX},
+      {"-2^63", OMBIX_RANGE(long long), LLONG_MIN},
+      {"-1e300", OMBIX_RANGE(long long), LLONG_MIN},
+      {"2^64", OMBIX_RANGE(unsigned long long), LLONG_MAX},  // as far as a long long goes
+      {"9", color_range, 7},
+      {"-9", signed_range, -4},
+      {"-2147483648", OMBIX_INDEXRANGE(int), INT_MIN + 1},
+  };
+  for (const Case& c : cases) {
+    value(c.value);
+    EXPECT_EQ(ombix_tointeger(L, 1, c.range, 99), c.expected) << c.value;
+    lua_newtable(L);
+    lua_pushvalue(L, 1);
+    lua_rawseti(L, 2, 1);
+    long long element = std::string(c.value) == "nil" ? 99 : c.expected;  // nil: the default
+    EXPECT_EQ(ombix_tofieldinteger(L, 2, 1, c.range, 99), element) << c.value << " as an element";
+    EXPECT_EQ(lua_gettop(L), 2);
+  }
+  struct UCase {
+    const char* value;
+    int range;
+    unsigned long long expected;
+  };
+  const UCase ucases[] = {
+      {"-1", OMBIX_RANGE(unsigned int), 0},
+      {"-0.5", OMBIX_RANGE(unsigned int), 0},
+      {"1e20", OMBIX_RANGE(unsigned int), UINT_MAX},
+      {"4294967295", OMBIX_RANGE(unsigned int), UINT_MAX},
+      {"0/0", OMBIX_RANGE(unsigned int), 0},
+      {"2^63", OMBIX_RANGE(unsigned long long), 1ULL << 63},
+      {"2^64", OMBIX_RANGE(unsigned long long), ULLONG_MAX},
+      {"2^64 - 2048", OMBIX_RANGE(unsigned long long), ULLONG_MAX - 2047},
+  };
+  for (const UCase& c : ucases) {
+    value(c.value);
+    EXPECT_EQ(ombix_tounsigned(L, 1, c.range, 99), c.expected) << c.value;
+    lua_newtable(L);
+    lua_pushvalue(L, 1);
+    lua_rawseti(L, 2, 1);
+    EXPECT_EQ(ombix_tofieldunsigned(L, 2, 1, c.range, 99), c.expected) << c.value << " as an element";
+  }
+  lua_settop(L, 0);
+  EXPECT_EQ(ombix_tointeger(L, 1, OMBIX_RANGE(int), 99), 99) << "absent: the default";
+  EXPECT_EQ(ombix_tounsigned(L, 1, OMBIX_RANGE(int), 99), 99u);
+  lua_newtable(L);
+  EXPECT_EQ(ombix_tofieldinteger(L, 1, 3, OMBIX_RANGE(int), 99), 99) << "a nil element: the default";
+  EXPECT_EQ(ombix_tofieldinteger(L, 2, 1, OMBIX_RANGE(int), 99), 99) << "an absent table";
+}
+
+TEST_F(Integers, array_indices_count_from_one_and_never_overflow) {
+  struct Case {
+    const char* value;
+    int index;
+  };
+  const Case cases[] = {
+      {"1", 0},           {"2.7", 1},         {"0.5", -1},          {"0", -1},
+      {"-5", -6},         {"'3'", 2},         {"1e20", INT_MAX},    {"-1e20", INT_MIN},
+      {"0/0", -1},        {"nil", -1},        {"'x'", -1},          {"2147483648", INT_MAX},
+      {"-2147483648", INT_MIN}, {"-2147483647", INT_MIN},
+  };
+  for (const Case& c : cases) {
+    value(c.value);
+    EXPECT_EQ(ombix_toindex(L, 1), c.index) << c.value;
+  }
+  lua_settop(L, 0);
+  EXPECT_EQ(ombix_toindex(L, 1), -1) << "absent";
+}
+
+TEST_F(Integers, integer_arrays_check_every_element) {
+  struct Case {
+    const char* table;
+    int def;
+    const char* rejected;
+  };
+  const Case cases[] = {
+      {"{1, 2, 255}", 0, nullptr},
+      {"{1, 2, 256}", 0, "unsigned char"},
+      {"{1, 'x', 3}", 0, "number"},
+      {"{1, 2}", 0, "number"},
+      {"{1, 2}", 1, nullptr},
+      {"setmetatable({}, {__index = function(_, i) return i * 100 end})", 0, "unsigned char"},
+      {"setmetatable({}, {__index = function(_, i) return i end})", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    value(c.table);
+    ombix_Error err = {0, 0, "untouched"};
+    int ok = ombix_isintegerarray(L, 1, "unsigned char", OMBIX_RANGE(unsigned char), 3, c.def, &err);
+    EXPECT_EQ(ok, c.rejected == nullptr) << c.table;
+    if (c.rejected) {
+      EXPECT_EQ(err.array, 1) << c.table;
+      EXPECT_STREQ(err.type, c.rejected) << c.table;
+    }
+    EXPECT_EQ(lua_gettop(L), 1);
+  }
+  value("5");
+  ombix_Error err;
+  EXPECT_EQ(ombix_isintegerarray(L, 1, "int", OMBIX_RANGE(int), 3, 0, &err), 0);
+  EXPECT_STREQ(err.type, "table") << "not a table at all";
+}
+
+TEST_F(Integers, out_of_range_arguments_name_the_c_type) {
+  lua_pushcfunction(L, [](lua_State* S) -> int {
+    ombix_Error err;
+    if (!ombix_isinteger(S, 1, "unsigned int", OMBIX_RANGE(unsigned int), 0, &err)) {
+      ombix_error(S, "#ferror in function 'twice'.", &err);
+      return 0;
+    }
+    ombix_pushunsigned(S, 2 * ombix_tounsigned(S, 1, OMBIX_RANGE(unsigned int), 0));
+    return 1;
+  });
+  setglobal("twice");
+  EXPECT_EQ(eval("twice(21)"), "42");
+  EXPECT_EQ(run("twice(-1)"),
+            "test:1: error in function 'twice'.\n     argument #1 is 'number'; 'unsigned int' expected.\n");
+  EXPECT_EQ(run("twice('x')"),
+            "test:1: error in function 'twice'.\n     argument #1 is 'string'; 'number' expected.\n");
+}
+
+TEST_F(Integers, pushes_give_integers_where_lua_has_them) {
+  ombix_pushinteger(L, -7);
+  setglobal("i");
+  ombix_pushunsigned(L, ULLONG_MAX);
+  setglobal("big");
+  ombix_pushunsigned(L, LLONG_MAX);
+  setglobal("max");
+  ombix_pushnumber(L, 3);
+  setglobal("d");
+  ombix_module(L, nullptr, 0);
+  ombix_beginmodule(L, nullptr);
+  ombix_constant(L, "K", 42);
+  ombix_constant(L, "H", 0.5);
+  ombix_endmodule(L);
+  lua_newtable(L);
+  ombix_pushfieldinteger(L, 1, 1, 5);
+  ombix_pushfieldunsigned(L, 1, 2, 6);
+  setglobal("t");
+  EXPECT_EQ(eval("i == -7 and big == 2^64 and max == 9223372036854775807 and d == 3"), "true");
+  EXPECT_EQ(eval("t[1] + t[2]"), "11");
+  if (integers()) {
+    EXPECT_EQ(eval("math.type(i) .. math.type(t[1]) .. math.type(t[2]) .. math.type(K)"),
+              "integerintegerintegerinteger");
+    EXPECT_EQ(eval("max"), "9223372036854775807");
+    EXPECT_EQ(eval("math.type(big)"), "float") << "above the largest integer";
+    EXPECT_EQ(eval("math.type(d) .. math.type(H)"), "floatfloat") << "a double stays a float";
+  } else {
+    EXPECT_EQ(eval("i .. ',' .. K .. ',' .. d"), "-7,42,3");
+  }
+}
+
+}  // namespace
