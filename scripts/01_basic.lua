@@ -129,11 +129,6 @@ function isctype (s)
   return not strfind(s, "[^%w_:<>,%s%*&%(%)%[%]]")
 end
 
--- Text inside a C comment: "*/" would end it.
-function ccomment (s)
-  return (string_gsub(s, "%*/", "* /"))
-end
-
 -- Diagnostics name the file and line in the form compilers use, after the files
 -- that included it: "In file included from main.pkg:3:", then
 -- "lib.pkg:12: error: text" (or "warning: text"); "ombix: " when no position

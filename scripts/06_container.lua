@@ -578,7 +578,7 @@ local nrules = getn(rules)
 -- only a statement whose first word it is: the parser tries it on those alone.
 for _, rule in ipairs(rules) do
   if rawtype(rule[1]) == "string" then
-    local _, _, word, after = strfind(rule[1], "^%^%%s%*%(?([%a_][%w_]*)%)?(%%[sf])")
+    local _, _, word = strfind(rule[1], "^%^%%s%*%(?([%a_][%w_]*)%)?%%[sf]")
     if word then
       rule.lead = word
     end
