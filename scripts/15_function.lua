@@ -112,7 +112,7 @@ function _Function (t)
       class._delete = true
     end
   end
-  t.cname = t:cfuncname("ombix") .. t:overload()
+  t.cname = t:wrappername()
   return t
 end
 
