@@ -126,7 +126,10 @@ end
 -- brackets and template arguments a declaration may spell (no quote, no
 -- backslash, nothing that ends a comment).
 function isctype (s)
-  return not strfind(s, "[^%w_:<>,%s%*&%(%)%[%]]")
+  if s == "" then
+    return true
+  end
+  return strfind(s, "^[%a_:]") ~= nil and not strfind(s, "[^%w_:<>,%s%*&%(%)%[%]]")
 end
 
 -- Diagnostics name the file and line in the form compilers use, after the files

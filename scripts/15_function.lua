@@ -67,6 +67,27 @@ function functionassignment (d, eq)
   return true
 end
 
+-- The parameters of a list split at its commas, for the function fname. "()"
+-- and "(void)" are empty lists; no other parameter can be void or missing.
+function parameters (pieces, fname)
+  local args = { n = pieces.n }
+  for i = 1, pieces.n do
+    if pieces[i] == "" and pieces.n > 1 then
+      error("#missing parameter in the parameter list of '" .. fname .. "'")
+    end
+    local p = Declaration(pieces[i], "var", true)
+    if p.type == "void" and pieces[i] ~= "" then
+      if p.name ~= "" then
+        error("#parameter '" .. p.name .. "' of '" .. fname .. "' cannot be void")
+      elseif pieces.n > 1 then
+        error("#'void' must be the only parameter of '" .. fname .. "'")
+      end
+    end
+    args[i] = p
+  end
+  return args
+end
+
 -- d is the return part and name, a the parameter list, c what follows it, eq
 -- what follows an "=". A deleted function is not bound, nor the definition of a
 -- member outside its class (its class declares it).
@@ -76,12 +97,8 @@ function Function (d, a, c, eq)
     return
   end
   c = functiontrailer(d, c or "")
-  local t = splitlist(strsub(a, 2, -2))
-  local args = { n = 0 }
-  for i = 1, t.n do
-    args.n = args.n + 1
-    args[args.n] = Declaration(t[i], "var", true)
-  end
+  local _, _, fname = strfind(d, "([~_%w]+)$")
+  local args = parameters(splitlist(strsub(a, 2, -2)), fname or d)
   checkdimensions(args)
   local f = Declaration(d, "func")
   f.args = args

@@ -81,13 +81,7 @@ function Operator (d, k, a, c, eq)
     skipstatement("operator" .. kind .. " is not bound: Lua has no event for it")
   end
   c = functiontrailer(d, c or "")
-  local l = splitlist(strsub(a, 2, -2))
-  local args = { n = l.n }
-  local i = 1
-  while i <= l.n do
-    args[i] = Declaration(l[i], "var", true)
-    i = i + 1
-  end
+  local args = parameters(splitlist(strsub(a, 2, -2)), "operator" .. kind)
   local ref = false
   if kind == "[]" then
     ref = strfind(d, "&") ~= nil

@@ -38,6 +38,14 @@ local cases = {
   { "typedef int a%b;\n", "pkg.pkg:1: error: 'a%b' is not a C name\n    typedef int a%b;\n" },
   { "void f (a\\b x);\n", "pkg.pkg:1: error: 'a\\b' is not a C type\n    void f (a\\b x);\n" },
   { "class 3d { int f (); };\n", "pkg.pkg:1: error: '3d' is not a C name\n    class 3d { int f (); };\n" },
+  { "o(0,);\n", "pkg.pkg:1: error: '0' is not a C type\n    o(0,);\n" },
+  -- parameter lists: (void) stands alone, and no parameter is missing
+  { "int f (int a,);\n", "pkg.pkg:1: error: missing parameter in the parameter list of 'f'\n    int f (int a,);\n" },
+  { "int f (int, void);\n",
+    "pkg.pkg:1: error: 'void' must be the only parameter of 'f'\n    int f (int, void);\n" },
+  { "int f (void v);\n", "pkg.pkg:1: error: parameter 'v' of 'f' cannot be void\n    int f (void v);\n" },
+  { "class A { A operator+ (void, A a); };\n", "pkg.pkg:1: error: 'void' must be the only parameter of " ..
+    "'operator+'\n    A operator+ (void, A a);\n" },
   -- blocks without their partner, and bytes that preprocessing reserves
   { "int f ();\n$[\nx = 1\n", "pkg.pkg:2: error: '$[' without '$]'\n" },
   { "int f ();\n\n$]\n", "pkg.pkg:3: error: '$]' without '$['\n" },

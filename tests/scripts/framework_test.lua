@@ -213,7 +213,7 @@ T.cases {
       for _, t in ipairs { "int", "char*", "std::vector<int>", "Foo<int, 3>", "lua_State*" } do
         assert(isctype(t), t)
       end
-      for _, t in ipairs { 'a"b', "a\\b", "a/b", "x\5" .. "1\6" } do
+      for _, t in ipairs { 'a"b', "a\\b", "a/b", "x\5" .. "1\6", "0", "3d" } do
         assert(not isctype(t), t)
       end
     end },
