@@ -69,33 +69,6 @@ local function cident (s)
   return (gsub(s, "[^%w_]", function (c) return format("_%02X", strbyte(c)) end))
 end
 
--- The wrapper name of a function or operator: the C names of its scopes and its
--- Lua name joined with "_", then its overload number. Two scopes or Lua names can
--- spell one such name (A_b::c and A::b_c): a later one gets "_" added until its
--- name is its own. The overloads of a Lua name in a scope share the name.
-function classFeature:wrappername ()
-  local root = self.parent
-  while root.parent do
-    root = root.parent
-  end
-  root.wrappers = root.wrappers or { taken = {} }
-  local scope = root.wrappers[self.parent]
-  if not scope then
-    scope = {}
-    root.wrappers[self.parent] = scope
-  end
-  local base = scope[self.lname]
-  if not base then
-    base = self:cfuncname("ombix")
-    while root.wrappers.taken[base] do
-      base = base .. "_"
-    end
-    root.wrappers.taken[base] = true
-    scope[self.lname] = base
-  end
-  return base .. self:overload()
-end
-
 function classFeature:cfuncname (n)
   if self.parent then
     n = self.parent:cfuncname(n)

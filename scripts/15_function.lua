@@ -129,7 +129,7 @@ function _Function (t)
       class._delete = true
     end
   end
-  t.cname = t:wrappername()
+  t.cname = t:cfuncname("ombix") .. t:overload()
   return t
 end
 

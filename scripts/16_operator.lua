@@ -56,7 +56,7 @@ function _Operator (t)
   end
   -- the wrapper is named after the key, since the kind is no C identifier
   t.name = t.name .. "_" .. _TM[t.kind]
-  t.cname = t:wrappername()
+  t.cname = t:cfuncname("ombix") .. t:overload()
   t.name = "operator" .. t.kind
   return t
 end
