@@ -3,17 +3,20 @@
 //
 // The input is the package "fuzz.pkg", optionally followed by more files, each
 // introduced by a line "%%file NAME" (so that $pfile, $cfile, $include and $lfile
-// find something). The scripts see a file system that holds only these files:
-// io.open, io.lines, os.rename, os.remove and the standard streams work on
-// memory, and what cannot be done there (processes, dofile, locale) is gone. A
-// package that names "/etc/passwd" reads nothing, and -o writes nothing.
+// find something); an input that begins with such a line names the package file
+// itself. The scripts see a file system that holds only these files: io.open,
+// io.lines, os.rename, os.remove, the standard streams and the host's file
+// questions (filetarget, fileid, absolutepath) work on memory, and what cannot be
+// done there (processes, dofile, locale, the environment) is gone. A package that
+// names "/etc/passwd" reads nothing, and -o writes nothing.
 //
-// A run is a finding (abort) when the generator reports an internal error, when
-// an error escapes its main chunk, or when its result contradicts its report: a
-// failed run must say "error:" and leave no output file, a clean run must write
-// its binding file and leave no temporary file behind. Lua's own coverage comes
-// from a line hook that feeds libFuzzer's extra counters, so the fuzzer is
-// guided by the script lines and line-to-line edges that an input reaches.
+// A run is a finding (abort) when the generator reports an internal error (a call
+// of its reporter ombix_error with a message that is no user error), when an
+// error escapes its main chunk, or when its result contradicts its report: a
+// failed run must exit with 1, say "error:" and leave no output file; a clean run
+// must write its binding file and leave no temporary file behind. Lua's own
+// coverage comes from a line hook that feeds libFuzzer's extra counters, so the
+// fuzzer is guided by the script lines and line-to-line edges an input reaches.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -697,8 +700,6 @@ Files split (const std::string& input, std::string& main)
   return files;
 }
 
-}  // namespace
-
 // Files that include each other many times over make a text that grows
 // exponentially with the input; the generator stops it only at 1 GiB, after
 // longer than a hang takes, so such inputs are left out.
@@ -710,6 +711,8 @@ bool includebomb (const std::string& input)
       ++directives;
   return directives > 32 && input.find("\n%%file ") != std::string::npos;
 }
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
