@@ -523,8 +523,8 @@ local rules = {
   { "^%s*namespace%s+[_%w]+%s*=[^;]*;%s*", true, function () end },
   define,
   -- what is read and skipped: templates, friends, assertions, using-declarations
-  { matchtemplate, true, template },
-  { statementof("^%s*(friend)%f[^%w_]"), true, function () end },
+  { matchtemplate, true, template, lead = "template" },
+  { statementof("^%s*(friend)%f[^%w_]"), true, function () end, lead = "friend" },
   { "^%s*static_assert%s*%b()%s*;%s*", true, function () end },
   alias,
   { "^%s*using%s[^;]*;%s*", true, function () end },
@@ -543,7 +543,7 @@ local rules = {
   { "^%s*typedef%s[^;{]-%(%s*[%*&]%s*([_%w]+)%s*%)%s*%b()[^;{]*;%s*", true,
     function (n) FunctionTypedef(n) end },
   { statementof("^%s*operator%s+([^%(;]-)%s*%("), true,
-    function (t) unsupported("conversion operator 'operator " .. t .. "' is not supported") end },
+    function (t) unsupported("conversion operator 'operator " .. t .. "' is not supported") end, lead = "operator" },
   { statementof("^%s*[_%w][_%w%s%*&:]*%(%s*[%*&]%s*([_%w]*)%s*%)%s*%("), true, function (n)
       unsupported("function pointer '" .. n .. "' is not supported (callbacks are not bound yet)")
     end },
@@ -575,7 +575,8 @@ local rules = {
 local nrules = getn(rules)
 
 -- A pattern that begins with a keyword (module, enum, typedef, ...) can match
--- only a statement whose first word it is: the parser tries it on those alone.
+-- only a statement whose first word it is: the parser tries it on those alone
+-- (the matchers of such statements name their word as lead).
 for _, rule in ipairs(rules) do
   if rawtype(rule[1]) == "string" then
     local _, _, word = strfind(rule[1], "^%^%%s%*%(?([%a_][%w_]*)%)?%%[sf]")
@@ -627,10 +628,12 @@ function classContainer:doparse (s, pos, base)
   for i = 1, count do
     local rule = list[i]
     local b, e, c1, c2, c3, c4, c5
-    if rawtype(rule[1]) == "function" then
-      b, e, c1, c2, c3, c4, c5 = rule[1](s, pos)
-    elseif not rule.lead or rule.lead == lead then
-      b, e, c1, c2, c3, c4, c5 = strfind(s, rule[1], pos)
+    if not rule.lead or rule.lead == lead then
+      if rawtype(rule[1]) == "function" then
+        b, e, c1, c2, c3, c4, c5 = rule[1](s, pos)
+      else
+        b, e, c1, c2, c3, c4, c5 = strfind(s, rule[1], pos)
+      end
     end
     if b then
       local first = strfind(s, "%S", b) or b
