@@ -723,6 +723,7 @@ local dropped = { "inline", "extern", "virtual", "explicit", "mutable", "typenam
                   "__restrict__", "_Noreturn", "register" }
 local droppedcalls = { "__attribute__", "__declspec", "alignas", "noexcept", "throw" }
 
+-- w is a C name ($ignore takes only those), so it holds no pattern character.
 local function removeword (code, w, call)
   if not strfind(code, w, 1, true) then
     return code

@@ -13,7 +13,8 @@ classFunction.__index = classFunction
 setmetatable(classFunction, classFeature)
 
 -- The locals are declared in parameter order, so a heap array's size may only
--- use the parameters before it.
+-- use the parameters before it. Parameter names are C names (Declaration checks
+-- them), so a name holds no pattern character.
 local function checkdimensions (args)
   for i = 1, args.n do
     if args[i]:isheaparray() then
