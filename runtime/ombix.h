@@ -58,6 +58,9 @@ typedef int lua_Function;
 #define OMBIX_BITLEN4(k)	(((k) >> 2) != 0 ? 2 + OMBIX_BITLEN2((k) >> 2) : OMBIX_BITLEN2(k))
 #define OMBIX_BITLEN2(k)	(((k) >> 1) != 0 ? 2 : (int)(k))
 
+/* converts the address of an object to that of its part of a base class, or back */
+typedef void* (*ombix_Cast) (void* p);
+
 /* filled by a failed argument check, read by ombix_error */
 typedef struct ombix_Error {
   int index;          /* stack index of the failed argument, as checked */
@@ -116,6 +119,11 @@ lua_Number ombix_tonumber (lua_State* L, int narg, lua_Number def);
 const char* ombix_tostring (lua_State* L, int narg, const char* def);
 void* ombix_touserdata (lua_State* L, int narg, void* def);
 void* ombix_tousertype (lua_State* L, int narg, void* def);
+/* the object of the box at narg as an object of type (its "const " aside): its
+   address converted from the box's label, which must be type or derived from it
+   (through public bases); NULL for any other box, a value that is no box, or a
+   box whose object was deleted; def when absent */
+void* ombix_toobject (lua_State* L, int narg, const char* type, void* def);
 /* the object of a member array's table at lo, if it is an object of type
    (or const type) and the table is one the runtime made for it; else NULL */
 void* ombix_toarrayobject (lua_State* L, int lo, const char* type);
@@ -131,6 +139,8 @@ lua_Number ombix_tofieldnumber (lua_State* L, int lo, int index, lua_Number def)
 const char* ombix_tofieldstring (lua_State* L, int lo, int index, const char* def);
 void* ombix_tofielduserdata (lua_State* L, int lo, int index, void* def);
 void* ombix_tofieldusertype (lua_State* L, int lo, int index, void* def);
+/* element index of the table at lo as ombix_toobject converts it; def for nil */
+void* ombix_tofieldobject (lua_State* L, int lo, int index, const char* type, void* def);
 int ombix_tofieldvalue (lua_State* L, int lo, int index, int def);
 int ombix_tofieldboolean (lua_State* L, int lo, int index, int def);
 long long ombix_tofieldinteger (lua_State* L, int lo, int index, int range, long long def);
@@ -146,6 +156,13 @@ void ombix_pushnumber (lua_State* L, lua_Number value);
 void ombix_pushstring (lua_State* L, const char* value);
 void ombix_pushuserdata (lua_State* L, void* value);
 void ombix_pushusertype (lua_State* L, void* value, const char* type);
+/* As ombix_pushusertype, for an object that is part of the object of the box at
+   owner (a member read through it, an element of its member array, a reference
+   a method of it returned): the box keeps the owner's box alive, and is emptied
+   when the owner's is (ombix_unbind). owner may also be a member-array table,
+   standing for its object's box. An object that Lua owns, or a box that has an
+   owner already, is left as it is. */
+void ombix_pushmember (lua_State* L, void* value, const char* type, int owner);
 void ombix_pushinteger (lua_State* L, long long value);
 void ombix_pushunsigned (lua_State* L, unsigned long long value);
 
@@ -172,6 +189,14 @@ int ombix_ismodulemetatable (lua_State* L);
 void ombix_usertype (lua_State* L, const char* type);
 void ombix_cclass (lua_State* L, const char* lname, const char* name,
                    const char* base, lua_CFunction col);
+/* base is a public base of the class name: objects of name count as base
+   objects, and reach base's members (through its class table, after those of
+   the first base's chain), with their addresses converted by up (name* to
+   base*) and back by down (NULL when there is no way back); NULL conversions
+   keep the address. Registered after ombix_cclass, for every base of a C++
+   class (the first one too: its part need not start at the object's address). */
+void ombix_base (lua_State* L, const char* name, const char* base, ombix_Cast up,
+                 ombix_Cast down);
 void ombix_module (lua_State* L, const char* name, int hasvar);
 void ombix_beginmodule (lua_State* L, const char* name);
 void ombix_endmodule (lua_State* L);
@@ -179,8 +204,14 @@ void ombix_function (lua_State* L, const char* name, lua_CFunction func);
 void ombix_constant (lua_State* L, const char* name, lua_Number value);
 void ombix_variable (lua_State* L, const char* name, lua_CFunction get,
                      lua_CFunction set);
+/* an array of dim elements: # gives dim, ipairs visits them (from Lua 5.2 on) */
 void ombix_array (lua_State* L, const char* name, lua_CFunction get,
-                  lua_CFunction set);
+                  lua_CFunction set, size_t dim);
+/* What the get function of an array of dim elements returns for the C index
+   index (from 0) outside it: nil for the read just past the end by a C function
+   (as ipairs' iteration on Lua 5.3 and later makes, which stops there), else the
+   error "array indexing out of range." */
+int ombix_arrayend (lua_State* L, int index, size_t dim);
 
 /*
 ** opening and ownership
@@ -188,6 +219,8 @@ void ombix_array (lua_State* L, const char* name, lua_CFunction get,
 void ombix_open (lua_State* L);
 void* ombix_copy (lua_State* L, void* value, size_t size);
 void* ombix_clone (lua_State* L, void* value, lua_CFunction func);
+/* Forgets the object of the box at lo, and those of the boxes of its parts (see
+   ombix_pushmember): no ownership, no Lua-side fields, empty boxes. */
 void ombix_unbind (lua_State* L, int lo);
 
 #ifdef __cplusplus
@@ -227,6 +260,30 @@ struct ombix_completedeleter<T, decltype(void(sizeof(T)))> : ombix_deleter<T> {}
 
 template <class T>
 inline lua_CFunction ombix_collector () { return ombix_completedeleter<T>::collector(); }
+
+/*
+** The conversions of a class D's address to that of its public base B and back
+** (ombix_base). Back is dynamic_cast for a polymorphic base, which checks that
+** the object is a D; static_cast for any other, where the language allows it
+** (not through a virtual base: there is no way back then).
+*/
+template <class D, class B>
+void* ombix_upcast (void* p) { return static_cast<B*>(static_cast<D*>(p)); }
+
+template <class D, class B, bool = std::is_polymorphic<B>::value>
+struct ombix_down {
+  template <class X>
+  static auto cast (X* p, int) -> decltype(static_cast<D*>(p)) { return static_cast<D*>(p); }
+  static D* cast (B*, long) { return 0; }
+};
+
+template <class D, class B>
+struct ombix_down<D, B, true> {
+  static D* cast (B* p, int) { return dynamic_cast<D*>(p); }
+};
+
+template <class D, class B>
+void* ombix_downcast (void* p) { return ombix_down<D, B>::cast(static_cast<B*>(p), 0); }
 }
 #endif
 

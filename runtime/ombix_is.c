@@ -23,15 +23,12 @@ static int lua_isusertable (lua_State* L, int lo, const char* type)
   return ok;
 }
 
-/* a box labelled type, or one whose super set holds type */
+/* a box labelled type, or a type derived from it, const objects counting as
+   const type only */
 static int lua_isusertype (lua_State* L, int lo, const char* type)
 {
-  int ok;
-  if (lua_type(L, lo) != LUA_TUSERDATA || !lua_getmetatable(L, lo))
-    return 0;
-  ok = ombix_standsfor(L, type);
-  lua_pop(L, 1);
-  return ok;
+  ombix_Type* t = ombix_boxtype(L, lo);
+  return t != NULL && ombix_countsas(t, type);
 }
 
 /* An object held by value or by reference is copied or reached through its box:
@@ -48,7 +45,8 @@ static int lua_isobject (lua_State* L, int lo, const char* type)
 ** box's peer table keeps under the proxy key, so neither a table built by hand
 ** nor one whose ".self" was replaced passes. The object must still be there (a
 ** deleted one leaves an empty box) and count as type or const type, so an
-** accessor handed another class's array table reads nothing.
+** accessor handed another class's array table reads nothing; its address is
+** converted to type's.
 */
 void* ombix_toarrayobject (lua_State* L, int lo, const char* type)
 {
@@ -68,10 +66,8 @@ void* ombix_toarrayobject (lua_State* L, int lo, const char* type)
       if (lua_istable(L, -1)) {
         lua_pushvalue(L, lo);
         lua_rawget(L, -2);
-        if (lua_toboolean(L, -1)
-            && (lua_isusertype(L, box, type)
-                || lua_isusertype(L, box, lua_pushfstring(L, "const %s", type))))
-          object = ombix_boxvalue(L, box);
+        if (lua_toboolean(L, -1))
+          object = ombix_toobject(L, box, type, NULL);
       }
     }
   }

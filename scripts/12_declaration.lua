@@ -539,6 +539,12 @@ function classDeclaration:outvaluecheck (narg)
   return check .. "(ombix_S," .. narg .. ",\"" .. self.type .. "\"," .. flag .. ",&ombix_err)"
 end
 
+-- The conversion of the object at narg to type (one fragment): its address as
+-- an object of that type, a derived object's part of it.
+function objectconversion (type, narg, def)
+  return "ombix_toobject(ombix_S," .. narg .. ",\"" .. type .. "\"," .. def .. "));"
+end
+
 -- The line is gathered as one list of fragments and spaced in one call: none of
 -- the pieces but the last ends in a character that breaks the line.
 function classDeclaration:builddeclaration (narg, cplusplus)
@@ -597,9 +603,9 @@ function classDeclaration:builddeclaration (narg, cplusplus)
   if kind then
     add(kind.to, "(ombix_S,", narg, "," .. rangearg(kind, self), default(self), "));")
   elseif objdef then
-    add("ombix_tousertype(ombix_S,", narg, ",0));")
+    add(objectconversion(self.type, narg, 0))
   else
-    add("ombix_tousertype(ombix_S,", narg, ",", default(self), "));")
+    add(objectconversion(self.type, narg, default(self)))
   end
   return concatparam("", unpack(f, 1, n))
 end
@@ -668,7 +674,7 @@ function classDeclaration:getarray (narg, release)
   if kind then
     output(kind.tofield .. "(ombix_S,", narg, ",i+1," .. rangearg(kind, self), default(self), "));")
   else
-    output("ombix_tofieldusertype(ombix_S,", narg, ",i+1,", default(self), "));")
+    output("ombix_tofieldobject(ombix_S,", narg, ",i+1,\"" .. etype .. "\",", default(self), "));")
   end
   output(" }")
   output(" }")
@@ -757,19 +763,23 @@ function classDeclaration:outstore (value, narg, def, kind, byvalue)
   end
   output(") ")
   if not kind then
-    output("ombix_tousertype(ombix_S," .. narg .. ",", def, "));")
+    output(objectconversion(self.type, narg, def))
     return
   end
   output(kind.to, "(ombix_S," .. narg .. "," .. rangearg(kind, self), def, "));")
 end
 
 -- The push of a variable's or array element's value in its get function: a basic
--- value cast to its kind's type, an object by its address.
-function classDeclaration:outpush (value, kind)
+-- value cast to its kind's type, an object by its address. An object held in the
+-- object of the accessor's first argument (member) is part of it: it keeps that
+-- object alive, and goes with it.
+function classDeclaration:outpush (value, kind, member)
   if kind then
     output(basicpush(kind, value))
   elseif self.ptr == "*" then
     output(" ombix_pushusertype(ombix_S,(void*)" .. value .. ",\"", self.type, "\");")
+  elseif member then
+    output(" ombix_pushmember(ombix_S,(void*)&" .. value .. ",\"", self.type, "\",1);")
   else
     output(" ombix_pushusertype(ombix_S,(void*)&" .. value .. ",\"", self.type, "\");")
   end

@@ -149,6 +149,21 @@ function classFunction:isbound ()
   return not (self.name == "new" and self.parent.abstract)
 end
 
+-- Methods that Lua's events also call: tostring() gives tostring(obj), size()
+-- gives #obj, when they take no argument and return text or a number.
+local function eventalias (f)
+  local void = not f.args[1] or f.args[1].type == "void"
+  local kind = kindof(f)
+  if not void or not kind or f.ptr ~= "" or not f:inclass() or strfind(f.mod, "^%s*static") then
+    return nil
+  end
+  if f.name == "tostring" and kind == _kinds.string then
+    return ".tostring"
+  elseif f.name == "size" and kind.numeric then
+    return ".len"
+  end
+end
+
 function classFunction:register ()
   if not self:isbound() then
     if not self.parent._abstractwarning then
@@ -158,6 +173,10 @@ function classFunction:register ()
     return
   end
   output(" ombix_function(ombix_S,\"" .. self.lname .. "\"," .. self.cname .. ");")
+  local alias = eventalias(self)
+  if alias then
+    output(" ombix_function(ombix_S,\"" .. alias .. "\"," .. self.cname .. ");")
+  end
 end
 
 -- The wrapper: checks the arguments (the object or class table first in a class),
@@ -264,9 +283,10 @@ end
 -- tables (a failed element check frees the heap arrays on its way out).
 function classFunction:outlocals (w)
   if w.method then
+    -- the object's address as one of this class: a derived object's part of it
     output(" ", self.const, w.ptype, "*", "self = ")
     output("(", self.const, w.ptype, "*) ")
-    output("ombix_tousertype(ombix_S,1,0);")
+    output("ombix_toobject(ombix_S,1,\"" .. w.ptype .. "\",0);")
   end
   for i, p in ipairs(w.params) do
     p:declare(w.narg[i])
@@ -365,6 +385,9 @@ function classFunction:outcall (w)
     output(" ombix_pushusertype(ombix_S,ombix_clone(ombix_S,ombix_obj,NULL),\"", self.type, "\");")
     output("#endif\n")
     output(" }")
+  elseif self.ptr == "&" and w.method then
+    -- a reference into the object keeps it alive, and goes with it
+    output(" ombix_pushmember(ombix_S,(void*)&ombix_ret,\"", self.type, "\",1);")
   elseif self.ptr == "&" then
     output(" ombix_pushusertype(ombix_S,(void*)&ombix_ret,\"", self.type, "\");")
   else

@@ -177,7 +177,7 @@ OMBIX_API int MINIBIND_OPEN (lua_State* ombix_S)
  ombix_variable(ombix_S,"a",ombix_get_Pair_a,NULL);
  ombix_endmodule(ombix_S);
  ombix_variable(ombix_S,"counter",ombix_get_counter,ombix_set_counter);
- ombix_array(ombix_S,"slots",ombix_get_slots,NULL);
+ ombix_array(ombix_S,"slots",ombix_get_slots,NULL,3);
  { /* begin embedded lua code */
   static unsigned char B[] = {
    'l','o','a','d','e','d',' ','=',' ','(','l','o','a','d','e','d',' ','o','r',' ','0',')',
