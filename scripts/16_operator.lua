@@ -250,9 +250,11 @@ function Operator (d, k, a, c, eq)
     skipstatement("operator[] is not bound: it can only be bound for a numeric index")
   end
   if stream then
-    -- the stream is the wrapper's own: the object is the one operand
+    -- the stream is the wrapper's own: the object is the one operand, the text
+    -- what it returns
     args = { n = 1, args[2] }
     t.stream = true
+    t.type, t.ptr, t.mod = "void", "", ""
   end
   if args.n == 0 then
     args = { n = 1, Declaration("void", "var", true) }

@@ -51,7 +51,7 @@ static int ombix_pkg_Foo_get00(lua_State* ombix_S)
  else
 #endif
  {
-  const Foo* self = (const Foo*)  ombix_tousertype(ombix_S,1,0);
+  const Foo* self = (const Foo*)  ombix_toobject(ombix_S,1,"Foo",0);
   const char* key = ((const char*)  ombix_tostring(ombix_S,2,0));
 #ifndef OMBIX_RELEASE
  if (!self) ombix_error(ombix_S,"invalid 'self' in function 'get'",NULL);
@@ -115,7 +115,7 @@ static int ombix_pkg_Foo_delete00(lua_State* ombix_S)
  else
 #endif
  {
-  Foo* self = (Foo*)  ombix_tousertype(ombix_S,1,0);
+  Foo* self = (Foo*)  ombix_toobject(ombix_S,1,"Foo",0);
 #ifndef OMBIX_RELEASE
  if (!self) ombix_error(ombix_S,"invalid 'self' in function 'delete'",NULL);
 #endif
@@ -177,7 +177,7 @@ static int ombix_pkg_scale00(lua_State* ombix_S)
  else
 #endif
  {
-  const Vec* v = ((const Vec*)  ombix_tousertype(ombix_S,1,0));
+  const Vec* v = ((const Vec*)  ombix_toobject(ombix_S,1,"const Vec",0));
   double k = ((double)  ombix_tonumber(ombix_S,2,0));
  {
   Vec ombix_ret =  scale(*v,k);
@@ -217,14 +217,14 @@ static int ombix_pkg_List_at00(lua_State* ombix_S)
  else
 #endif
  {
-  List* self = (List*)  ombix_tousertype(ombix_S,1,0);
+  List* self = (List*)  ombix_toobject(ombix_S,1,"List",0);
   int i = ((int)  ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),0));
 #ifndef OMBIX_RELEASE
  if (!self) ombix_error(ombix_S,"invalid 'self' in function 'at'",NULL);
 #endif
  {
   Vec& ombix_ret = (Vec&)  self->at(i);
- ombix_pushusertype(ombix_S,(void*)&ombix_ret,"Vec");
+ ombix_pushmember(ombix_S,(void*)&ombix_ret,"Vec",1);
  }
  }
  return 1;
@@ -250,7 +250,7 @@ static int ombix_pkg_Vec_neg00(lua_State* ombix_S)
  else
 #endif
  {
-  const Vec* self = (const Vec*)  ombix_tousertype(ombix_S,1,0);
+  const Vec* self = (const Vec*)  ombix_toobject(ombix_S,1,"Vec",0);
 #ifndef OMBIX_RELEASE
  if (!self) ombix_error(ombix_S,"invalid 'self' in function 'neg'",NULL);
 #endif
@@ -498,7 +498,7 @@ struct B { int size (); };
         ' !ombix_isusertype(ombix_S,4,"Vec",1,&ombix_err) ||',
         " !ombix_isnoobj(ombix_S,5,&ombix_err)",
         "  int rest = ((int)  ombix_tointeger(ombix_S,3,OMBIX_RANGE(int),0));",
-        "  Vec* out = ((Vec*)  ombix_tousertype(ombix_S,4,NULL));",
+        "  Vec* out = ((Vec*)  ombix_toobject(ombix_S,4,\"Vec\",NULL));",
         "  int ombix_ret = (int)  divide(a,b,&rest,&out);",
         " ombix_pushinteger(ombix_S,(long long)rest);",
         ' ombix_pushusertype(ombix_S,(void*)out,"Vec");',

@@ -54,10 +54,10 @@ local locals = {
   { "const char* s", 1, false, "  const char* s = ((const char*)  ombix_tostring(ombix_S,1,0));" },
   { "void* d", 1, false, "  void* d = ((void*)  ombix_touserdata(ombix_S,1,0));" },
   { "bool f = true", 1, false, "  bool f = ((bool)  ombix_toboolean(ombix_S,1,true));" },
-  { "Vec v", 1, false, "  Vec v = *((Vec*)  ombix_tousertype(ombix_S,1,0));" },
-  { "Vec* p = NULL", 1, false, "  Vec* p = ((Vec*)  ombix_tousertype(ombix_S,1,NULL));" },
-  { "const Vec& r", 1, false, "  const Vec* r = ((const Vec*)  ombix_tousertype(ombix_S,1,0));" },
-  { "Vec** out", 1, false, "  Vec* out = ((Vec*)  ombix_tousertype(ombix_S,1,0));" },
+  { "Vec v", 1, false, "  Vec v = *((Vec*)  ombix_toobject(ombix_S,1,\"Vec\",0));" },
+  { "Vec* p = NULL", 1, false, "  Vec* p = ((Vec*)  ombix_toobject(ombix_S,1,\"Vec\",NULL));" },
+  { "const Vec& r", 1, false, "  const Vec* r = ((const Vec*)  ombix_toobject(ombix_S,1,\"const Vec\",0));" },
+  { "Vec** out", 1, false, "  Vec* out = ((Vec*)  ombix_toobject(ombix_S,1,\"Vec\",0));" },
   { "int& k", 1, false, "  int k = ((int)  ombix_tointeger(ombix_S,1,OMBIX_RANGE(int),0));" },
   { "lua_State* L", 1, false, "  lua_State* L =  ombix_S;" },
   { "lua_Object o", 1, false, "  int o = ((int)  ombix_tovalue(ombix_S,1,0));" },
@@ -135,7 +135,7 @@ T.cases {
       })
       local v = captured(function () param("Vec v[3]"):getarray(3) end)
       assert(T.has(v, '\n if (!ombix_isobjectarray(ombix_S,3,"Vec",3,0,&ombix_err))\n'), v)
-      assert(T.has(v, "\n  v[i] = *((Vec*)  ombix_tofieldusertype(ombix_S,3,i+1,0));\n"), v)
+      assert(T.has(v, "\n  v[i] = *((Vec*)  ombix_tofieldobject(ombix_S,3,i+1,\"Vec\",0));\n"), v)
       -- the element check and reads use the parameter's own default
       local d = captured(function () param("double a[3] = 1"):getarray(1) end)
       assert(T.has(d, " if (!ombix_isnumberarray(ombix_S,1,3,1,&ombix_err))\n"), d)
