@@ -10,7 +10,7 @@
 const char ombix_registrykeys[OMBIX_NTABLES] = {0};
 
 const char* const ombix_registrynames[OMBIX_NTABLES] = {
-  "ombix_types", "ombix_gc", "ombix_owner", "ombix_ubox", "ombix_collector",
+  "ombix_types", "ombix_gc", "ombix_ubox", "ombix_collector",
   "ombix_fieldstring", "ombix_nopeer", "ombix_proxykey", "ombix_ownerkey", "ombix_memberskey",
   "ombix_events", "ombix_commonclass"
 };
@@ -325,58 +325,72 @@ static void setentry (lua_State* L, int t, void* value)
   lua_pop(L, 2);
 }
 
-/* registry table t's entry for the address value, pushed */
-static void pushentry (lua_State* L, int t, void* value)
-{
-  ombix_pushregistry(L, t);
-  lua_pushlightuserdata(L, value);
-  lua_rawget(L, -2);
-  lua_remove(L, -2);
-}
-
-/* a fresh object: the next box made for it takes it (ombix_claim) */
+/* A fresh object: the next box made for it takes it (ombix_claim), and so its
+   family; until then any box of the address may release it. */
 void* ombix_clone (lua_State* L, void* value, lua_CFunction func)
 {
-  lua_pushcfunction(L, func ? func : ombix_default_collect);
-  setentry(L, OMBIX_GC, value);
   lua_pushnil(L);
-  setentry(L, OMBIX_OWNER, value);
+  lua_pushcclosure(L, func ? func : ombix_default_collect, 1);
+  setentry(L, OMBIX_GC, value);
   return value;
+}
+
+/* The releasing function of value in the OMBIX_GC table at gc, pushed, and
+   the record whose family claimed it (NULL when none did); 0, and nil pushed,
+   when Lua does not own value. */
+static int pushreleaser (lua_State* L, int gc, void* value, ombix_Type** claimant)
+{
+  lua_pushlightuserdata(L, value);
+  lua_rawget(L, gc);
+  *claimant = NULL;
+  if (!lua_isfunction(L, -1))
+    return 0;
+  if (lua_getupvalue(L, -1, 1)) {
+    *claimant = (ombix_Type*)lua_touserdata(L, -1);
+    lua_pop(L, 1);
+  }
+  return 1;
 }
 
 void ombix_claim (lua_State* L, void* value, ombix_Type* t)
 {
-  int owned;
-  pushentry(L, OMBIX_GC, value);
-  owned = lua_isfunction(L, -1);
-  lua_pop(L, 1);
-  if (!owned)
-    return;
-  pushentry(L, OMBIX_OWNER, value);
-  if (lua_isnil(L, -1)) {
+  ombix_Type* claimant;
+  ombix_pushregistry(L, OMBIX_GC);
+  if (pushreleaser(L, lua_gettop(L), value, &claimant) && claimant == NULL) {
     lua_pushlightuserdata(L, t->plain);
-    setentry(L, OMBIX_OWNER, value);
+    lua_setupvalue(L, -2, 1);
   }
-  lua_pop(L, 1);
+  lua_pop(L, 2);
 }
 
-int ombix_ownedby (lua_State* L, const ombix_Box* b)
+static int sameowner (ombix_Type* claimant, const ombix_Box* b)
 {
-  ombix_Type* owner;
-  pushentry(L, OMBIX_OWNER, b->value);
-  owner = (ombix_Type*)lua_touserdata(L, -1);
-  lua_pop(L, 1);
-  return owner == NULL ||
-         (b->type != NULL && ombix_familyof(owner) == ombix_familyof(b->type));
+  return claimant == NULL ||
+         (b->type != NULL && ombix_familyof(claimant) == ombix_familyof(b->type));
 }
 
-/* Lua gives up the object at value */
-static void disown (lua_State* L, void* value)
+int ombix_pushowned (lua_State* L, int gc, const ombix_Box* b)
 {
+  ombix_Type* claimant;
+  if (pushreleaser(L, absindex(L, gc), b->value, &claimant) && sameowner(claimant, b))
+    return 1;
+  lua_pop(L, 1);
+  return 0;
+}
+
+int ombix_ownedby (lua_State* L, int gc, const ombix_Box* b)
+{
+  int owned = ombix_pushowned(L, gc, b);
+  lua_pop(L, owned);
+  return owned;
+}
+
+/* Lua gives up the object at value (the table OMBIX_GC at gc) */
+static void disown (lua_State* L, int gc, void* value)
+{
+  lua_pushlightuserdata(L, value);
   lua_pushnil(L);
-  setentry(L, OMBIX_GC, value);
-  lua_pushnil(L);
-  setentry(L, OMBIX_OWNER, value);
+  lua_rawset(L, gc);
 }
 
 /* Empties the box at lo: its ownership (if its family has it), its box-table
@@ -390,9 +404,11 @@ static int unbindbox (lua_State* L, int lo)
   int parts = 0;
   if (value == NULL)
     return 0;
+  ombix_pushregistry(L, OMBIX_GC);
+  if (ombix_ownedby(L, -1, b))
+    disown(L, lua_gettop(L), value);
+  lua_pop(L, 1);
   b->value = NULL;
-  if (ombix_ownedby(L, b))
-    disown(L, value);
   ombix_pushboxes(L, b->type);
   lua_pushlightuserdata(L, value);
   lua_rawget(L, -2);
@@ -403,18 +419,18 @@ static int unbindbox (lua_State* L, int lo)
   }
   lua_pop(L, 2);
   ombix_compat_getuservalue(L, lo);
-  if (lua_istable(L, -1)) {
+  ombix_pushregistry(L, OMBIX_NOPEER);
+  if (!lua_rawequal(L, -1, -2) && lua_istable(L, -2)) {
     ombix_pushregistry(L, OMBIX_MEMBERSKEY);
-    lua_rawget(L, -2);
+    lua_rawget(L, -3);
     parts = lua_istable(L, -1);
-    lua_remove(L, -2);
-    if (!parts)
+    if (parts)
+      lua_insert(L, -3);
+    else
       lua_pop(L, 1);
   }
-  else
-    lua_pop(L, 1);
-  ombix_pushregistry(L, OMBIX_NOPEER);
   ombix_compat_setuservalue(L, lo);
+  lua_pop(L, 1);
   return parts;
 }
 
@@ -478,15 +494,17 @@ static int ombix_bnd_type (lua_State* L)
 int ombix_takeobject (lua_State* L, int lo)
 {
   ombix_Box* b = ombix_tobox(L, lo);
-  int top = lua_gettop(L), owned = 0;
+  int top = lua_gettop(L), taken = 0;
+  ombix_Type* claimant;
   lua_CFunction col;
   if (b == NULL || b->value == NULL || b->type == NULL)  /* an emptied box has nothing */
     return 0;
   lo = absindex(L, lo);
-  pushentry(L, OMBIX_GC, b->value);
-  if (lua_isfunction(L, -1)) {
+  ombix_pushregistry(L, OMBIX_GC);
+  if (pushreleaser(L, top + 1, b->value, &claimant)) {
+    taken = sameowner(claimant, b);
     lua_settop(L, top);
-    return ombix_ownedby(L, b);
+    return taken;
   }
   ombix_compat_getuservalue(L, lo);
   if (lua_istable(L, -1)) {
@@ -503,12 +521,11 @@ int ombix_takeobject (lua_State* L, int lo)
   col = lua_tocfunction(L, -1);
   if (col) {
     ombix_clone(L, b->value, col);
-    lua_pushlightuserdata(L, b->type->plain);
-    setentry(L, OMBIX_OWNER, b->value);
-    owned = 1;
+    ombix_claim(L, b->value, b->type);
+    taken = 1;
   }
   lua_settop(L, top);
-  return owned;
+  return taken;
 }
 
 static int ombix_bnd_takeownership (lua_State* L)
@@ -522,9 +539,9 @@ static int ombix_bnd_releaseownership (lua_State* L)
   int released = 0;
   ombix_Box* b = ombix_tobox(L, 1);
   if (b && b->value) {
-    pushentry(L, OMBIX_GC, b->value);
-    if (lua_isfunction(L, -1) && ombix_ownedby(L, b)) {
-      disown(L, b->value);
+    ombix_pushregistry(L, OMBIX_GC);
+    if (ombix_ownedby(L, -1, b)) {
+      disown(L, lua_gettop(L), b->value);
       released = 1;
     }
   }

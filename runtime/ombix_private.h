@@ -38,9 +38,9 @@ static inline int ombix_reject (ombix_Error* err, int lo, int array, const char*
 enum ombix_registrytable {
   OMBIX_TYPES,        /* type name -> its record (a full userdata); the address of a
                          name asked for before -> the record (a light userdata) */
-  OMBIX_GC,           /* object address -> releasing function */
-  OMBIX_OWNER,        /* object address -> the record (a light userdata) of the type whose
-                         family's box owns it: the first boxed there once it is owned */
+  OMBIX_GC,           /* object address -> releasing function; its upvalue, the record (a
+                         light userdata) of a type of the family whose box owns the object,
+                         the first boxed there once owned (nil until then) */
   OMBIX_UBOX,         /* object address -> its box, for types never registered; weak values */
   OMBIX_COLLECTOR,    /* type metatable -> the collector of its class */
   OMBIX_FIELDSTRING,  /* table -> {index -> converted string}; weak keys */
@@ -207,8 +207,11 @@ void ombix_pushboxes (lua_State* L, ombix_Type* t);
 /* Lua takes the object of the box at lo with its class's collector, unless it
    is part of another object; 1 when Lua owns it afterwards */
 int ombix_takeobject (lua_State* L, int lo);
-/* 1 when the ownership of b's address, if any, is its family's */
-int ombix_ownedby (lua_State* L, const ombix_Box* b);
+/* 1 when Lua owns the object of b and that ownership is b's family's (or no
+   family has claimed it yet); the table OMBIX_GC is at gc */
+int ombix_ownedby (lua_State* L, int gc, const ombix_Box* b);
+/* the same, leaving the function that releases the object pushed when 1 */
+int ombix_pushowned (lua_State* L, int gc, const ombix_Box* b);
 /* a new box of t at value takes the ownership registered for the address, when
    no family's box has it */
 void ombix_claim (lua_State* L, void* value, ombix_Type* t);

@@ -153,9 +153,7 @@ void ombix_pushmember (lua_State* L, void* value, const char* type, int owner)
   /* an object that Lua owns was made on its own: no part of another (the
      address of a struct that Lua owns is its first member's too) */
   ombix_pushregistry(L, OMBIX_GC);
-  lua_pushlightuserdata(L, value);
-  lua_rawget(L, -2);
-  if (!lua_isnil(L, -1) && ombix_ownedby(L, ombix_tobox(L, member))) {
+  if (ombix_ownedby(L, -1, ombix_tobox(L, member))) {
     lua_settop(L, member);
     return;
   }

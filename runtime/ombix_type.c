@@ -341,8 +341,11 @@ void* ombix_toobject (lua_State* L, int narg, const char* type, void* def)
   b = ombix_tobox(L, narg);
   if (b == NULL || b->type == NULL)
     return NULL;
+  type = ombix_plainname(type);
+  if (strcmp(b->type->plain->name, type) == 0)      /* the usual case */
+    return b->value;
   p = b->value;
-  return ombix_upcast(b->type->plain, &p, ombix_plainname(type)) ? p : NULL;
+  return ombix_upcast(b->type->plain, &p, type) ? p : NULL;
 }
 
 void* ombix_tofieldobject (lua_State* L, int lo, int index, const char* type, void* def)

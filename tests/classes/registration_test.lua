@@ -82,6 +82,31 @@ T.cases {
       end
     end },
 
+  -- a C binding (a .c file) keeps a class's first base only: it says so
+  { "several_bases_in_a_c_binding_are_reported", function ()
+      local pkg = "struct A { };\nstruct B { };\nstruct D : public A, public B { };\n"
+      local _, err = C.binding(pkg)
+      T.eq(err, "pkg.pkg:3: warning: class 'D' has several public bases: a C binding keeps the first one ('A') only\n")
+      local dir = T.scratch()
+      T.writeall(dir .. "/pkg.pkg", pkg)
+      local _, cxxerr, status = T.run({ "-o", "out.cpp", "pkg.pkg" }, nil, dir)
+      assert(status == 0)
+      T.eq(cxxerr, "")
+    end },
+
+  -- in a header bound whole, a class's bases are private unless it says
+  -- otherwise, as in C++; a struct's are public
+  { "bases_of_a_header_bound_whole_follow_cpp_access", function ()
+      local dir = T.scratch()
+      T.writeall(dir .. "/h.h", "struct A { };\nstruct B { };\nclass C : A, public B { };\nstruct S : A { };\n")
+      T.writeall(dir .. "/pkg.pkg", "$include \"h.h\"\n")
+      local _, err, status = T.run({ "-o", "out.cpp", "pkg.pkg" }, nil, dir)
+      assert(status == 0, err)
+      local reg = C.registrations(T.readall(dir .. "/out.cpp"))
+      assert(T.has(reg, cclass("C", "C", "B") .. "\n"), reg)
+      assert(T.has(reg, cclass("S", "S", "A") .. "\n"), reg)
+    end },
+
   { "forward_declared_class_registers_its_type_once", function ()
       local text = C.binding("class Fwd;\nvoid use(Fwd* f);\nstruct Fwd { };\n")
       local _, n = string.gsub(text, ' ombix_usertype%(ombix_S,"Fwd"%);', "")

@@ -342,3 +342,86 @@ TEST_F(LuaTest, field_pushes_go_through_newindex_events) {
 }
 
 }  // namespace
+
+namespace {
+
+// A class whose base's part sits 8 bytes into the object, as a second base's
+// does: the conversions the C++ binding would register, by hand.
+struct Whole {
+  double first;
+  double part;
+};
+void* up(void* p) { return static_cast<char*>(p) + sizeof(double); }
+void* down(void* p) { return static_cast<char*>(p) - sizeof(double); }
+
+class Conversions : public LuaTest {
+ protected:
+  Whole w{1, 2};
+  void SetUp() override {
+    LuaTest::SetUp();
+    types({"Whole", "First", "Part", "Other"});
+    cclass("First");
+    cclass("Part");
+    cclass("Other");
+    cclass("Whole", "First");
+    ombix_base(L, "Whole", "Part", up, down);
+  }
+};
+
+TEST_F(Conversions, objects_convert_to_every_base_and_nothing_else) {
+  ombix_pushusertype(L, &w, "Whole");
+  ombix_pushusertype(L, &w, "const Whole");
+  lua_pushinteger(L, 1);
+  ombix_pushusertype(L, &w, "Other");  // the same address read as another family's
+  EXPECT_EQ(ombix_toobject(L, 1, "Whole", nullptr), &w);
+  EXPECT_EQ(ombix_toobject(L, 1, "First", nullptr), &w);
+  EXPECT_EQ(ombix_toobject(L, 1, "Part", nullptr), &w.part);
+  EXPECT_EQ(ombix_toobject(L, 1, "const Part", nullptr), &w.part) << "constness aside";
+  EXPECT_EQ(ombix_toobject(L, 2, "Part", nullptr), &w.part);
+  EXPECT_EQ(ombix_toobject(L, 1, "Other", nullptr), nullptr);
+  EXPECT_EQ(ombix_toobject(L, 4, "Whole", nullptr), nullptr);
+  EXPECT_EQ(ombix_toobject(L, 3, "Whole", nullptr), nullptr);
+  int d;
+  EXPECT_EQ(ombix_toobject(L, 5, "Whole", &d), &d) << "absent: the default";
+  ombix_Error err;
+  EXPECT_EQ(ombix_isusertype(L, 1, "Part", 0, &err), 1);
+  EXPECT_EQ(ombix_isusertype(L, 1, "const First", 0, &err), 1);
+  EXPECT_EQ(ombix_isusertype(L, 4, "Whole", 0, &err), 0);
+  push("{}");
+  lua_pushvalue(L, 1);
+  lua_rawseti(L, -2, 1);
+  EXPECT_EQ(ombix_tofieldobject(L, -1, 1, "Part", nullptr), &w.part);
+  EXPECT_EQ(ombix_tofieldobject(L, -1, 2, "Part", &d), &d) << "nil: the default";
+  lua_pushvalue(L, 1);
+  setglobal("w");
+  EXPECT_EQ(eval("rawequal(ombix.cast(ombix.cast(w, 'Part'), 'Whole'), w)"), "true");
+  EXPECT_EQ(eval("ombix.cast(w, 'Part') == w"), "true") << "a base part equals its object";
+  lua_settop(L, 1);
+  ombix_pushusertype(L, &w.part, "Part");
+  EXPECT_EQ(ombix_toobject(L, -1, "Part", nullptr), &w.part);
+  EXPECT_EQ(eval("ombix.type(ombix.cast(w, 'Part'))"), "Part");
+}
+
+// A part's box keeps its owner's box alive and is emptied with it.
+TEST_F(Conversions, parts_keep_their_owner_and_go_with_it) {
+  ombix_pushusertype(L, &w, "Whole");
+  ombix_pushmember(L, &w.part, "Part", 1);
+  ombix_pushmember(L, &w.part, "Part", 1);
+  EXPECT_TRUE(lua_rawequal(L, 2, 3));
+  ombix_pushmember(L, &w, "Whole", 1);
+  EXPECT_TRUE(lua_rawequal(L, 1, 4)) << "an object is no part of itself";
+  setglobal("same");
+  setglobal("p");
+  lua_pop(L, 1);
+  setglobal("w");
+  ASSERT_EQ(run("w = nil; collectgarbage(); collectgarbage()"), "");
+  push("p");
+  ombix_compat_getuservalue(L, -1);
+  ombix_pushregistry(L, OMBIX_OWNERKEY);
+  lua_rawget(L, -2);
+  ombix_unbind(L, -1);
+  EXPECT_EQ(ombix_toobject(L, 1, "Part", nullptr), nullptr) << "its owner's box emptied it";
+  EXPECT_EQ(eval("ombix.takeownership(p)"), "false");
+}
+
+}  // namespace

@@ -53,9 +53,9 @@ class Ownership : public LuaTest {
 };
 
 TEST_F(LuaTest, opening_again_changes_nothing) {
-  const char* keys[] = {"ombix_types",    "ombix_gc",        "ombix_owner",       "ombix_ubox",
-                        "ombix_collector", "ombix_fieldstring", "ombix_nopeer",   "ombix_proxykey",
-                        "ombix_ownerkey",  "ombix_memberskey", "ombix_events",    "ombix_commonclass"};
+  const char* keys[] = {"ombix_types",       "ombix_gc",       "ombix_ubox",     "ombix_collector",
+                        "ombix_fieldstring", "ombix_nopeer",   "ombix_proxykey", "ombix_ownerkey",
+                        "ombix_memberskey",  "ombix_events",   "ombix_commonclass"};
   const int n = sizeof keys / sizeof keys[0];
   const void* before[n];
   for (int i = 0; i < n; i++) {
@@ -129,7 +129,7 @@ TEST_F(LuaTest, opened_state_holds_the_module_and_the_registry_tables) {
     const char* mode;
   };
   for (Weak w : {Weak{"ombix_ubox", "v"}, Weak{"ombix_fieldstring", "k"}, Weak{"ombix_types", nullptr},
-                 Weak{"ombix_gc", nullptr}, Weak{"ombix_owner", nullptr}, Weak{"ombix_collector", nullptr},
+                 Weak{"ombix_gc", nullptr}, Weak{"ombix_collector", nullptr},
                  Weak{"ombix_nopeer", nullptr}, Weak{"ombix_proxykey", nullptr}, Weak{"ombix_ownerkey", nullptr},
                  Weak{"ombix_memberskey", nullptr}, Weak{"ombix_events", nullptr}}) {
     pushregistry(w.key);

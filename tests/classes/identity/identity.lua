@@ -34,6 +34,17 @@ do
   assert(e.v == 24)
 end
 
+-- the box of a first member never releases the struct that Lua owns
+do
+  local o = make_out(9)
+  local first = outer_first(o)
+  assert(ombix.takeownership(first) == false and ombix.releaseownership(first) == false)
+  first = nil
+  collectgarbage("collect")
+  churn()
+  assert(o.b == 10 and o["in"].v == 9)
+end
+
 -- once both are dropped, both go
 do
   local o = make_out(8)
