@@ -268,18 +268,25 @@ static int indexnamed (lua_State* L, int mt)
   return 0;
 }
 
+/* The function of the class table at mt under the key at key, called with
+   the event's first n arguments for r results; 0 when there is none. */
+static int callclassfunction (lua_State* L, int mt, int key, int n, int r)
+{
+  int i;
+  lua_pushvalue(L, key);
+  lua_rawget(L, mt);
+  if (!lua_isfunction(L, -1))
+    return 0;
+  for (i = 1; i <= n; i++)
+    lua_pushvalue(L, i);
+  lua_call(L, n, r);
+  return 1;
+}
+
 /* a numeric key: the class's index read */
 static int indexnumeric (lua_State* L, int mt)
 {
-  lua_pushvalue(L, GETI);
-  lua_rawget(L, mt);
-  if (lua_isfunction(L, -1)) {
-    lua_pushvalue(L, 1);
-    lua_pushvalue(L, 2);
-    lua_call(L, 2, 1);
-    return 1;
-  }
-  return 0;
+  return callclassfunction(L, mt, GETI, 2, 1);
 }
 
 static int class_index_event (lua_State* L)
@@ -348,16 +355,7 @@ static int newindexnamed (lua_State* L, int mt)
 
 static int newindexnumeric (lua_State* L, int mt)
 {
-  lua_pushvalue(L, SETI);
-  lua_rawget(L, mt);
-  if (lua_isfunction(L, -1)) {
-    lua_pushvalue(L, 1);
-    lua_pushvalue(L, 2);
-    lua_pushvalue(L, 3);
-    lua_call(L, 3, 0);
-    return 1;
-  }
-  return 0;
+  return callclassfunction(L, mt, SETI, 3, 0);
 }
 
 static int class_newindex_event (lua_State* L)

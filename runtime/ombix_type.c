@@ -237,15 +237,17 @@ void ombix_addbase (lua_State* L, const char* type, const char* base, ombix_Cast
 ** circular ends.
 */
 
-static int isnamed (const ombix_Type* t, const char* name, int depth)
+/* 1 when t is base, or the type named name (one of the two given), or derived
+   from it */
+static int reaches (const ombix_Type* t, const ombix_Type* base, const char* name, int depth)
 {
   int i;
-  if (strcmp(t->name, name) == 0)
+  if (name ? strcmp(t->name, name) == 0 : t == base)
     return 1;
   if (depth >= OMBIX_MAXCHAIN)
     return 0;
   for (i = 0; i < t->nbases; i++)
-    if (isnamed(t->bases[i].type, name, depth + 1))
+    if (reaches(t->bases[i].type, base, name, depth + 1))
       return 1;
   return 0;
 }
@@ -255,25 +257,12 @@ int ombix_countsas (const ombix_Type* t, const char* name)
   const char* plain = ombix_plainname(name);
   if (t->isconst && plain == name)      /* a const object is no non-const one */
     return 0;
-  return isnamed(t->plain, plain, 0);
-}
-
-static int isa (const ombix_Type* t, const ombix_Type* base, int depth)
-{
-  int i;
-  if (t == base)
-    return 1;
-  if (depth >= OMBIX_MAXCHAIN)
-    return 0;
-  for (i = 0; i < t->nbases; i++)
-    if (isa(t->bases[i].type, base, depth + 1))
-      return 1;
-  return 0;
+  return reaches(t->plain, NULL, plain, 0);
 }
 
 int ombix_isa (const ombix_Type* t, const ombix_Type* base)
 {
-  return isa(t, base, 0);
+  return reaches(t, base, NULL, 0);
 }
 
 int ombix_upcast (const ombix_Type* t, void** p, const char* name)
@@ -285,7 +274,7 @@ int ombix_upcast (const ombix_Type* t, void** p, const char* name)
   for (depth = 0; depth < OMBIX_MAXCHAIN; depth++) {
     int i;
     for (i = 0; i < t->nbases; i++)
-      if (isnamed(t->bases[i].type, name, depth + 1))
+      if (reaches(t->bases[i].type, NULL, name, depth + 1))
         break;
     if (i == t->nbases)
       return 0;
@@ -307,7 +296,7 @@ static int downcast (const ombix_Type* t, const ombix_Type* base, void** p, int 
     return 0;
   for (i = 0; i < t->nbases; i++) {
     const ombix_Base* b = &t->bases[i];
-    if (isa(b->type, base, depth + 1)) {
+    if (reaches(b->type, base, NULL, depth + 1)) {
       if (!downcast(b->type, base, p, depth + 1))
         return 0;
       if (*p && b->down)

@@ -2,11 +2,7 @@
 -- keeps its value. A pointer to a constant object is assignable. Names that
 -- are no members are Lua-side fields of the object.
 
-local function fails (pattern, f)
-  local ok, msg = pcall(f)
-  assert(not ok, "expected an error matching " .. pattern)
-  assert(string.find(msg, pattern, 1, true), "unexpected error: " .. tostring(msg))
-end
+local fails = dofile("../support/fixture.lua").fails
 
 local d = def_new()
 fails("member 'limit' of 'Def' is read-only", function () d.limit = 9 end)

@@ -1,11 +1,7 @@
 -- Every public base counts, with the object's address converted as C++ does:
 -- the values and addresses that C++ gives are compared with what Lua gets.
 
-local function fails (pattern, f)
-  local ok, msg = pcall(f)
-  assert(not ok, "expected an error matching " .. pattern)
-  assert(string.find(msg, pattern, 1, true), "unexpected error: " .. tostring(msg))
-end
+local fails = dofile("../support/fixture.lua").fails
 
 local c, e, d, q = C:new(), E:new(), D:new(), Q:new()
 

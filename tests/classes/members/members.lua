@@ -1,10 +1,6 @@
 -- Variables and arrays from Lua, in every build: C and C++, checked and release.
 
-local function fails (pattern, f)
-  local ok, msg = pcall(f)
-  assert(not ok, "expected an error matching " .. pattern)
-  assert(string.find(msg, pattern, 1, true), "unexpected error: " .. tostring(msg))
-end
+local fails = dofile("../support/fixture.lua").fails
 
 local r = data.record
 

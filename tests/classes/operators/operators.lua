@@ -1,10 +1,6 @@
 -- Operators, comparisons and construction as a C++ user expects them.
 
-local function fails (pattern, f)
-  local ok, msg = pcall(f)
-  assert(not ok, "expected an error matching " .. pattern)
-  assert(string.find(msg, pattern, 1, true), "unexpected error: " .. tostring(msg))
-end
+local fails = dofile("../support/fixture.lua").fails
 
 local function live ()
   collectgarbage("collect")

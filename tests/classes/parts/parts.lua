@@ -2,11 +2,7 @@
 -- method returns. Each keeps the object it is part of alive, and reaches
 -- nothing once that object is deleted.
 
-local function fails (pattern, f)
-  local ok, msg = pcall(f)
-  assert(not ok, "expected an error matching " .. pattern)
-  assert(string.find(msg, pattern, 1, true), "unexpected error: " .. tostring(msg))
-end
+local fails = dofile("../support/fixture.lua").fails
 
 local function live ()
   collectgarbage("collect")
