@@ -179,6 +179,8 @@ void ombix_pushfieldunsigned (lua_State* L, int lo, int index, unsigned long lon
 /*
 ** metatable events
 */
+/* stores the class events into the table at the top: the same function values
+   in every table of a state (Lua 5.1 and 5.2 compare two objects only then) */
 void ombix_classevents (lua_State* L);
 void ombix_moduleevents (lua_State* L);
 int ombix_ismodulemetatable (lua_State* L);

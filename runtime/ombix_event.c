@@ -689,6 +689,10 @@ void ombix_pushclassevents (lua_State* L)
 void ombix_classevents (lua_State* L)
 {
   ombix_pushregistry(L, OMBIX_EVENTS);
+  if (!lua_istable(L, -1)) {            /* the runtime is not open in this state */
+    lua_pop(L, 1);
+    return;
+  }
   lua_pushnil(L);
   while (lua_next(L, -2)) {
     lua_pushvalue(L, -2);

@@ -282,6 +282,14 @@ end
 -- The object, the local of every parameter, and the arrays filled from their
 -- tables (a failed element check frees the heap arrays on its way out).
 function classFunction:outlocals (w)
+  -- a first overload that marshals nothing and returns nothing uses the state
+  -- only in its checks, which a release build drops
+  if w.first and not w.method and not w.params[1] and self.name ~= "new" and
+     (self.type == "" or self.type == "void") then
+    output("#ifdef OMBIX_RELEASE\n")
+    output(" (void)ombix_S;")
+    output("#endif\n")
+  end
   if w.method then
     -- the object's address as one of this class: a derived object's part of it
     output(" ", self.const, w.ptype, "*", "self = ")

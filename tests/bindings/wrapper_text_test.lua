@@ -305,6 +305,7 @@ static int ombix_pkg_get00(lua_State* ombix_S)
 }
 
 ]] },
+  -- a release build drops the only use of the state: it is marked used
   { "ombix_pkg_f00", [[
 /* function: f */
 static int ombix_pkg_f00(lua_State* ombix_S)
@@ -318,6 +319,9 @@ static int ombix_pkg_f00(lua_State* ombix_S)
  else
 #endif
  {
+#ifdef OMBIX_RELEASE
+ (void)ombix_S;
+#endif
  {
   f();
  }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 int Vec::live = 0;
+Vec* Vec::held = nullptr;
 
 Vec Vec::operator% (double m) const { return Vec(std::fmod(x, m), std::fmod(y, m)); }
 Vec operator+ (const Vec& a, const Vec& b) { return Vec(a.x + b.x, a.y + b.y); }

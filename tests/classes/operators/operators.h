@@ -22,6 +22,10 @@ struct Vec {
   double& operator() (int i) { return i == 0 ? x : y; }
   Vec& operator+= (const Vec& v) { x += v.x; y += v.y; return *this; }
   const Vec twin () const { return *this; }
+  // C keeps one object
+  static Vec* held;
+  static void hold (Vec* v) { held = v; }
+  static void drop () { delete held; held = nullptr; }
 };
 
 Vec operator+ (const Vec& a, const Vec& b);

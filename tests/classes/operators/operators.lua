@@ -18,10 +18,10 @@ do
   assert(live() == base + 3)
 end
 assert(live() == base + 2, "collected")
-local kept = Vec:new(7, 7)
-assert(live() == base + 3)
-kept = nil
-assert(live() == base + 3, "Class:new is C's until takeownership")
+Vec:hold(Vec:new(7, 7))
+assert(live() == base + 3, "Class:new is C's: not collected")
+Vec:drop()
+assert(live() == base + 2)
 
 -- arithmetic: members, free operators, a number on the left, unary minus
 local c = a + b
@@ -58,4 +58,9 @@ assert(bits ~= a, "objects of unrelated classes are never equal")
 fails("attempt to compare two userdata values", function () return bits < a end)
 
 a, b, c, t, n, bits = nil
-assert(live() == base + 1, "the Vec:new one is left")
+assert(live() == base)
+-- Class(...) gives Lua the ownership that takeownership gives a C object
+local again = Vec:new(0, 0)
+assert(ombix.takeownership(again) == true and live() == base + 1)
+again = nil
+assert(live() == base)
