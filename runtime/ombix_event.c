@@ -599,9 +599,9 @@ static int class_gc_event (lua_State* L)
      the address may have a new box by now: the object is then the new box's,
      which releases it when its own turn comes. Ownership therefore never needs
      a collection to flush such boxes first. */
-  ombix_pushboxes(L, b->type);
+  ombix_pushboxes(L, b->type);           /* 3 */
   lua_pushlightuserdata(L, b->value);
-  lua_rawget(L, -2);
+  lua_rawget(L, 3);
   if (!lua_isnil(L, -1) && !lua_rawequal(L, -1, 1))
     return 0;
   lua_pushvalue(L, 2);
@@ -611,7 +611,7 @@ static int class_gc_event (lua_State* L)
      The box is emptied too: Lua code can call this event itself, on an
      object it still uses, which must then find no object rather than a
      freed one. */
-  ombix_unbind(L, 1);
+  ombix_release(L, 1, GCTABLE, 3);
   return 0;
 }
 

@@ -393,31 +393,23 @@ static void disown (lua_State* L, int gc, void* value)
   lua_rawset(L, gc);
 }
 
-/* Empties the box at lo: its ownership (if its family has it), its box-table
-   entry (unless the address has another box by now), its Lua-side fields and
-   its object go. Pushes the table of the boxes of its parts and returns 1, when
-   it has parts. */
-static int unbindbox (lua_State* L, int lo)
+/* Empties the box b at lo, its ownership settled: its entry in the box table at
+   boxes (unless the address has another box by now), its Lua-side fields and its
+   object go. Pushes the table of the boxes of its parts and returns 1, when it
+   has parts. */
+static int emptybox (lua_State* L, int lo, ombix_Box* b, int boxes)
 {
-  ombix_Box* b = ombix_tobox(L, lo);
-  void* value = b ? b->value : NULL;
+  void* value = b->value;
   int parts = 0;
-  if (value == NULL)
-    return 0;
-  ombix_pushregistry(L, OMBIX_GC);
-  if (ombix_ownedby(L, -1, b))
-    disown(L, lua_gettop(L), value);
-  lua_pop(L, 1);
   b->value = NULL;
-  ombix_pushboxes(L, b->type);
   lua_pushlightuserdata(L, value);
-  lua_rawget(L, -2);
+  lua_rawget(L, boxes);
   if (lua_rawequal(L, -1, lo)) {
     lua_pushlightuserdata(L, value);
     lua_pushnil(L);
-    lua_rawset(L, -4);
+    lua_rawset(L, boxes);
   }
-  lua_pop(L, 2);
+  lua_pop(L, 1);
   ombix_compat_getuservalue(L, lo);
   ombix_pushregistry(L, OMBIX_NOPEER);
   if (!lua_rawequal(L, -1, -2) && lua_istable(L, -2)) {
@@ -431,6 +423,23 @@ static int unbindbox (lua_State* L, int lo)
   }
   ombix_compat_setuservalue(L, lo);
   lua_pop(L, 1);
+  return parts;
+}
+
+/* emptybox, after the ownership of the box's family (if it has it) goes */
+static int unbindbox (lua_State* L, int lo)
+{
+  ombix_Box* b = ombix_tobox(L, lo);
+  int parts;
+  if (b == NULL || b->value == NULL)
+    return 0;
+  ombix_pushregistry(L, OMBIX_GC);
+  if (ombix_ownedby(L, -1, b))
+    disown(L, lua_gettop(L), b->value);
+  lua_pop(L, 1);
+  ombix_pushboxes(L, b->type);
+  parts = emptybox(L, lo, b, lua_gettop(L));
+  lua_remove(L, -1 - parts);
   return parts;
 }
 
@@ -448,16 +457,13 @@ static int enqueue (lua_State* L, int queue, int n)
   return n;
 }
 
-/* The parts of parts go too, breadth first: a chain of references can be long. */
-void ombix_unbind (lua_State* L, int lo)
+/* The parts (their table at the top, above top), the parts of parts and so on
+   go too, breadth first: a chain of references can be long. */
+static void unbindparts (lua_State* L, int top)
 {
-  int top = lua_gettop(L);
-  int queue, n, i;
-  lo = absindex(L, lo);
-  if (!unbindbox(L, lo))
-    return;
+  int queue = lua_gettop(L);
+  int n, i;
   lua_newtable(L);                      /* the queue, below the parts table */
-  queue = top + 1;
   lua_insert(L, -2);
   n = enqueue(L, queue, 0);
   for (i = 1; i <= n; i++) {
@@ -467,6 +473,23 @@ void ombix_unbind (lua_State* L, int lo)
     lua_pop(L, 1);
   }
   lua_settop(L, top);
+}
+
+void ombix_unbind (lua_State* L, int lo)
+{
+  int top = lua_gettop(L);
+  lo = absindex(L, lo);
+  if (unbindbox(L, lo))
+    unbindparts(L, top);
+}
+
+void ombix_release (lua_State* L, int lo, int gc, int boxes)
+{
+  int top = lua_gettop(L);
+  ombix_Box* b = ombix_tobox(L, lo);
+  disown(L, gc, b->value);
+  if (emptybox(L, lo, b, boxes))
+    unbindparts(L, top);
 }
 
 
