@@ -11,7 +11,7 @@ const char ombix_registrykeys[OMBIX_NTABLES] = {0};
 
 const char* const ombix_registrynames[OMBIX_NTABLES] = {
   "ombix_super", "ombix_gc", "ombix_ubox", "ombix_collector", "ombix_fieldstring",
-  "ombix_nopeer", "ombix_proxykey", "ombix_commonclass"
+  "ombix_nopeer", "ombix_proxykey", "ombix_arrayblock", "ombix_commonclass"
 };
 
 
@@ -436,6 +436,11 @@ static void newregistrytable (lua_State* L, int t)
       ombix_newmetatable(L, ombix_registrynames[t]);
       lua_getfield(L, LUA_REGISTRYINDEX, ombix_registrynames[t]);
       return;                       /* registered under its name already */
+    case OMBIX_ARRAYBLOCK:
+      lua_newtable(L);
+      lua_pushcfunction(L, ombix_collectarray);
+      lua_setfield(L, -2, "__gc");
+      break;
     default:
       lua_newtable(L);
       break;

@@ -43,6 +43,7 @@ enum ombix_registrytable {
   OMBIX_FIELDSTRING,  /* table -> {index -> converted string}; weak keys */
   OMBIX_NOPEER,       /* the empty user value of boxes without Lua-side fields */
   OMBIX_PROXYKEY,     /* key, in a peer table, of the record of the object's member-array tables */
+  OMBIX_ARRAYBLOCK,   /* the metatable of heap arrays of objects (ombix_newarray) */
   OMBIX_COMMONCLASS,  /* the metatable at the end of every class chain */
   OMBIX_NTABLES
 };
@@ -105,6 +106,9 @@ static inline int ombix_standsfor (lua_State* L, const char* type)
   }
   return ok;
 }
+
+/* the collector of a heap array of objects, in its metatable */
+int ombix_collectarray (lua_State* L);
 
 /* The most metatables a walk up a class chain visits: Lua code can make the
    chain a cycle (setmetatable on a class table), which must end in an error. */

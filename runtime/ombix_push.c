@@ -42,6 +42,11 @@ void ombix_pushstring (lua_State* L, const char* value)
     lua_pushstring(L, value);
 }
 
+void ombix_pushlstring (lua_State* L, const char* value, size_t size)
+{
+  lua_pushlstring(L, value, size);
+}
+
 void ombix_pushuserdata (lua_State* L, void* value)
 {
   if (value == NULL)

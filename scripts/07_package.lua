@@ -825,8 +825,12 @@ function classPackage:preamble ()
       output("\nstatic int " .. _collect[t] .. " (lua_State* ombix_S)")
       output("{")
       output(" " .. t .. "* self = (" .. t .. "*) ombix_tousertype(ombix_S,1,0);")
+      -- a destructor may throw: the collector catches as every wrapper does
+      output(" try {")
       output(" delete self;")
       output(" return 0;")
+      output(" } catch (...) { ombix_exception(ombix_S); }")
+      output(" return lua_error(ombix_S);")
       output("}")
     end
     output("#endif\n\n")

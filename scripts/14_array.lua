@@ -70,6 +70,7 @@ function classArray:supcode ()
   local classtype = class and not self._static and self:enclosingclass().type
   local value = self:getvalue()
   local kind = kindof(self)
+  outcplusplusonly(kind)
   local def = self.def
   if def == "" then
     def = 0
@@ -110,8 +111,15 @@ function classArray:supcode ()
   if byvalue then
     outobjectguard(3, self.type, "#vinvalid type in array assignment.")
   end
+  local throws = self:storemaythrow(kind, byvalue)
+  if throws then
+    outtry()
+  end
   self:outstore(value, 3, def, kind, byvalue)
   output(" return 0;")
+  if throws then
+    outcatch()
+  end
   output("}")
   output("\n")
 end

@@ -34,8 +34,11 @@ T.cases {
         "static int ombix_collect_Vec (lua_State* ombix_S)",
         "{",
         " Vec* self = (Vec*) ombix_tousertype(ombix_S,1,0);",
+        " try {",
         " delete self;",
         " return 0;",
+        " } catch (...) { ombix_exception(ombix_S); }",
+        " return lua_error(ombix_S);",
         "}" }, "\n"))
     end },
 
