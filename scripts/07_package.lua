@@ -812,6 +812,7 @@ function classPackage:preamble ()
   output("OMBIX_API int ombix_" .. self.name .. "_open (lua_State* ombix_S);")
   output("\n")
 
+  outcplusplusonly()
   self:each("preamble")
 
   if self:requirecollection(_collect) then

@@ -343,6 +343,7 @@ function classDeclaration:decltype ()
     self.type = "const " .. self.type
     self.mod = gsub(self.mod, "const%s*", "")
   end
+  needscplusplus(kindof(self))
 end
 
 -- The collector name of a type: objects of it are deleted by this function in C++.
@@ -541,6 +542,16 @@ function classDeclaration:isheaparray ()
   return vardim(self)
 end
 
+-- The C type of an array's elements in its local: a const element (const int)
+-- loses its const, so that the local can be filled, but a pointer to const
+-- (const char*, const Vec*) keeps it: the pointer itself is not constant.
+local function elementtype (self)
+  if self.ptr ~= "" or strfind(self.type, "%*$") then
+    return self.type
+  end
+  return (gsub(self.type, "const%s*", ""))
+end
+
 -- A value handed back through a pointer or a reference: a const one is only read.
 local function isinout (self)
   return self.ret ~= "" and strsub(self.type, 1, 6) ~= "const "
@@ -617,7 +628,7 @@ function classDeclaration:builddeclaration (narg)
   end
   local ctype = self.type
   if self.dim ~= "" then
-    ctype = gsub(ctype, "const%s*", "")
+    ctype = elementtype(self)
   end
   if ctype == "lua_Object" or ctype == "lua_Function" then
     ctype = "int"
@@ -719,7 +730,7 @@ local function elementcheck (self, narg)
   end
   -- elements held by value are copied: each must be an object
   local check = self.ptr == "" and "ombix_isobjectarray" or "ombix_isusertypearray"
-  return check .. "(ombix_S," .. narg .. ",\"" .. gsub(self.type, "const ", "") .. "\"," .. self.dim ..
+  return check .. "(ombix_S," .. narg .. ",\"" .. elementtype(self) .. "\"," .. self.dim ..
          "," .. absent(self) .. ",&ombix_err)"
 end
 
@@ -732,7 +743,7 @@ end
 -- The loop that fills the local array from the table at narg.
 local function fillarray (self, narg)
   local kind = kindof(self)
-  local etype = gsub(self.type, "const ", "")
+  local etype = elementtype(self)
   output(" {")
   output(" int i;")
   output(" for(i=0; i<" .. self.dim .. ";i++)")
@@ -794,7 +805,7 @@ function classDeclaration:makearray (narg)
   if not vardim(self) then
     return
   end
-  local etype = gsub(self.type, "const%s*", "")
+  local etype = elementtype(self)
   local star = self.ptr ~= "" and "*" or ""
   local size = "(size_t)(" .. self.dim .. ")"
   if heapobjects(self) then
@@ -960,11 +971,17 @@ function outcatch ()
   output("#endif\n")
 end
 
--- A kind whose values are C++ objects has no C form: a binding that uses it,
--- compiled as C, stops with this error (written once, before the first use).
-function outcplusplusonly (kind)
-  if kind and kind.view and not _cplusplusonly then
-    _cplusplusonly = true
+-- A kind whose values are C++ objects has no C form: the type pass notes its
+-- use (needscplusplus), and a binding that uses it, compiled as C, stops with
+-- this error before the package's own includes.
+function needscplusplus (kind)
+  if kind and kind.view then
+    _needscplusplus = true
+  end
+end
+
+function outcplusplusonly ()
+  if _needscplusplus then
     output("#ifndef __cplusplus\n")
     output("#error \"this binding uses std::string: compile it as C++\"\n")
     output("#endif\n")

@@ -118,7 +118,6 @@ function classVariable:supcode ()
   local classtype = member and self:enclosingclass().type
   local value = self:getvalue()
   local kind = self:valuekind()
-  outcplusplusonly(kind)
   local def = self.def
   if def == "" then
     def = 0

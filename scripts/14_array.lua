@@ -70,7 +70,6 @@ function classArray:supcode ()
   local classtype = class and not self._static and self:enclosingclass().type
   local value = self:getvalue()
   local kind = kindof(self)
-  outcplusplusonly(kind)
   local def = self.def
   if def == "" then
     def = 0

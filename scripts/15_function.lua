@@ -129,6 +129,7 @@ function classFunction:decltype ()
   for i = 1, self.args.n do
     self.args[i]:decltype()
   end
+  needscplusplus(kindof(self))
 end
 
 function classFunction:requirecollection (t)
@@ -218,8 +219,13 @@ function classFunction:signature ()
     head = "~" .. gsub(self.parent.name, "^.*::", "")
   else
     head = self.type .. self.ptr .. (self.ret or "") .. " " .. self.name
-    if self.mod ~= "" then
-      head = self.mod .. " " .. head
+    -- the wrapper takes "static" out of mod: the signature puts it back
+    local mod = gsub(gsub(self.mod, "^%s*static%s*", ""), "^%s*(.-)%s*$", "%1")
+    if self._static or strfind(self.mod, "^%s*static") then
+      mod = gsub("static " .. mod, "%s*$", "")
+    end
+    if mod ~= "" then
+      head = mod .. " " .. head
     end
   end
   local sig = head .. "(" .. table.concat(params, ", ") .. ")"
@@ -238,10 +244,6 @@ function classFunction:supcode ()
     return
   end
   local w = self:wrapper()
-  for _, p in ipairs(w.params) do
-    outcplusplusonly(kindof(p))
-  end
-  outcplusplusonly(kindof(self))
   self:outhead(w)
   self:outchecks(w)
   outtry()

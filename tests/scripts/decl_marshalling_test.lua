@@ -69,6 +69,9 @@ local locals = {
   { "double a[n]", 1, false, "  double* a;" },
   { "Vec* a[n]", 1, false, "  Vec** a;" },
   { "const Vec a[n]", 1, false, "  Vec* a;" },
+  -- a const element loses its const, a pointer to const keeps it
+  { "const char* s[n]", 1, false, "  const char** s;" },
+  { "const Vec* a[2]", 1, false, "  const Vec* a[2];" },
   -- a std::string is a view of the Lua string until the call
   { "const std::string& s", 2, false, "  ombix_String s =  ombix_tolstring(ombix_S,2);" },
   { "std::string s = \"x\"", 1, false, "  ombix_String s =  ombix_tolstring(ombix_S,1);" },
