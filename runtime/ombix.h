@@ -72,6 +72,17 @@ typedef struct ombix_Tried {
   const struct ombix_Tried* before;
 } ombix_Tried;
 
+/* The C++ a generated wrapper runs stands between OMBIX_TRY and OMBIX_CATCH(L)
+   and returns on its normal path: an exception ends in a Lua error, raised once
+   the handler has ended (ombix_exception, below). Nothing in C. */
+#ifdef __cplusplus
+#define OMBIX_TRY	try
+#define OMBIX_CATCH(L)	catch (...) { ombix_exception(L); } return lua_error(L);
+#else
+#define OMBIX_TRY
+#define OMBIX_CATCH(L)
+#endif
+
 /* a Lua string as C sees it: its bytes, embedded zeros kept, and their number */
 typedef struct ombix_String {
   const char* data;   /* NULL for an absent argument */

@@ -220,14 +220,17 @@ int ombix_islstring (lua_State* L, int lo, int def, ombix_Error* err)
 #define STRING(x)	#x
 #define NUMERAL(x)	STRING(x)
 
-/* NaN fails both comparisons; a fraction cannot be a count */
+/* NaN fails the first comparison; a fraction cannot be a count (tested once
+   the size is known to convert) */
 int ombix_isarraysize (lua_State* L, int lo, double size, ombix_Error* err)
 {
   (void)L;
-  if (!(size >= 0) || size != (double)(long long)size)
+  if (!(size >= 0))
     return ombix_reject(err, lo, 0, "array of a size from 0 up");
   if (size > OMBIX_MAXARRAY)
     return ombix_reject(err, lo, 0, "array of at most " NUMERAL(OMBIX_MAXARRAY) " elements");
+  if (size != (double)(long)size)
+    return ombix_reject(err, lo, 0, "array of a size from 0 up");
   return 1;
 }
 

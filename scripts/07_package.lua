@@ -827,11 +827,10 @@ function classPackage:preamble ()
       output("{")
       output(" " .. t .. "* self = (" .. t .. "*) ombix_tousertype(ombix_S,1,0);")
       -- a destructor may throw: the collector catches as every wrapper does
-      output(" try {")
+      outtry()
       output(" delete self;")
       output(" return 0;")
-      output(" } catch (...) { ombix_exception(ombix_S); }")
-      output(" return lua_error(ombix_S);")
+      outcatch()
       output("}")
     end
     output("#endif\n\n")

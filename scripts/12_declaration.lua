@@ -957,18 +957,14 @@ end
 -- What runs C++ that may throw, in a wrapper or an accessor, stands between
 -- outtry and outcatch, and returns on its normal path: the handler leaves the
 -- exception's message on the stack (ombix_exception), and the error is raised
--- after it, once no C++ object of the function is left.
+-- after it, once no C++ object of the function is left (OMBIX_TRY and
+-- OMBIX_CATCH, in ombix.h; nothing in C).
 function outtry ()
-  output("#ifdef __cplusplus\n")
-  output(" try {")
-  output("#endif\n")
+  output(" OMBIX_TRY {")
 end
 
 function outcatch ()
-  output("#ifdef __cplusplus\n")
-  output(" } catch (...) { ombix_exception(ombix_S); }")
-  output(" return lua_error(ombix_S);")
-  output("#endif\n")
+  output(" } OMBIX_CATCH(ombix_S)")
 end
 
 -- A kind whose values are C++ objects has no C form: the type pass notes its

@@ -180,17 +180,27 @@ function classFunction:dispatchername ()
   return strsub(self.cname, 1, -3) .. "_overloads"
 end
 
--- The overloads of the function's name, in package order.
+-- The overloads of the function's name, in package order: the container's
+-- functions are sorted by Lua name in one walk, the first time it is asked.
 function classFunction:overloads ()
-  local list = {}
   local parent = self.parent
-  for i = 1, parent.n do
-    local f = parent[i]
-    if f.lname == self.lname and rawget(f, "cname") and f.args and strsub(f.cname, 1, -3) == strsub(self.cname, 1, -3) then
-      tinsert(list, f)
+  local byname = parent._overloads
+  if not byname then
+    byname = {}
+    for i = 1, parent.n do
+      local f = parent[i]
+      if rawget(f, "cname") and f.args then
+        local list = byname[f.lname]
+        if not list then
+          list = {}
+          byname[f.lname] = list
+        end
+        tinsert(list, f)
+      end
     end
+    parent._overloads = byname
   end
-  return list
+  return byname[self.lname]
 end
 
 -- The declaration as a C++ programmer reads it, for messages.

@@ -53,9 +53,7 @@ static int ombix_pkg_Foo_get00(lua_State* ombix_S)
  goto ombix_lerror;
  else
 #endif
-#ifdef __cplusplus
- try {
-#endif
+ OMBIX_TRY {
  {
   const Foo* self = (const Foo*)  ombix_tousertype(ombix_S,1,0);
   const char* key = ((const char*)  ombix_tostring(ombix_S,2,0));
@@ -68,10 +66,7 @@ static int ombix_pkg_Foo_get00(lua_State* ombix_S)
  }
  }
  return 1;
-#ifdef __cplusplus
- } catch (...) { ombix_exception(ombix_S); }
- return lua_error(ombix_S);
-#endif
+ } OMBIX_CATCH(ombix_S)
 #ifndef OMBIX_RELEASE
  ombix_lerror:
  ombix_error(ombix_S,"#ferror in function 'get'.",&ombix_err);
@@ -94,9 +89,7 @@ static int ombix_pkg_Foo_new00(lua_State* ombix_S)
  goto ombix_lerror;
  else
 #endif
-#ifdef __cplusplus
- try {
-#endif
+ OMBIX_TRY {
  {
   int x = ((int)  ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),0));
  {
@@ -105,10 +98,7 @@ static int ombix_pkg_Foo_new00(lua_State* ombix_S)
  }
  }
  return 1;
-#ifdef __cplusplus
- } catch (...) { ombix_exception(ombix_S); }
- return lua_error(ombix_S);
-#endif
+ } OMBIX_CATCH(ombix_S)
 #ifndef OMBIX_RELEASE
  ombix_lerror:
  ombix_error(ombix_S,"#ferror in function 'new'.",&ombix_err);
@@ -131,9 +121,7 @@ static int ombix_pkg_Foo_delete00(lua_State* ombix_S)
  goto ombix_lerror;
  else
 #endif
-#ifdef __cplusplus
- try {
-#endif
+ OMBIX_TRY {
  {
   Foo* self = (Foo*)  ombix_tousertype(ombix_S,1,0);
 #ifndef OMBIX_RELEASE
@@ -143,10 +131,7 @@ static int ombix_pkg_Foo_delete00(lua_State* ombix_S)
  delete self;
  }
  return 0;
-#ifdef __cplusplus
- } catch (...) { ombix_exception(ombix_S); }
- return lua_error(ombix_S);
-#endif
+ } OMBIX_CATCH(ombix_S)
 #ifndef OMBIX_RELEASE
  ombix_lerror:
  ombix_error(ombix_S,"#ferror in function 'delete'.",&ombix_err);
@@ -169,9 +154,7 @@ static int ombix_pkg_Foo_make00(lua_State* ombix_S)
  goto ombix_lerror;
  else
 #endif
-#ifdef __cplusplus
- try {
-#endif
+ OMBIX_TRY {
  {
   lua_State* L =  ombix_S;
   int n = ((int)  ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),0));
@@ -181,10 +164,7 @@ static int ombix_pkg_Foo_make00(lua_State* ombix_S)
  }
  }
  return 1;
-#ifdef __cplusplus
- } catch (...) { ombix_exception(ombix_S); }
- return lua_error(ombix_S);
-#endif
+ } OMBIX_CATCH(ombix_S)
 #ifndef OMBIX_RELEASE
  ombix_lerror:
  ombix_error(ombix_S,"#ferror in function 'make'.",&ombix_err);
@@ -207,9 +187,7 @@ static int ombix_pkg_scale00(lua_State* ombix_S)
  goto ombix_lerror;
  else
 #endif
-#ifdef __cplusplus
- try {
-#endif
+ OMBIX_TRY {
  {
   const Vec* v = ((const Vec*)  ombix_tousertype(ombix_S,1,0));
   double k = ((double)  ombix_tonumber(ombix_S,2,0));
@@ -228,10 +206,7 @@ static int ombix_pkg_scale00(lua_State* ombix_S)
  }
  }
  return 2;
-#ifdef __cplusplus
- } catch (...) { ombix_exception(ombix_S); }
- return lua_error(ombix_S);
-#endif
+ } OMBIX_CATCH(ombix_S)
 #ifndef OMBIX_RELEASE
  ombix_lerror:
  ombix_error(ombix_S,"#ferror in function 'scale'.",&ombix_err);
@@ -254,9 +229,7 @@ static int ombix_pkg_List_at00(lua_State* ombix_S)
  goto ombix_lerror;
  else
 #endif
-#ifdef __cplusplus
- try {
-#endif
+ OMBIX_TRY {
  {
   List* self = (List*)  ombix_tousertype(ombix_S,1,0);
   int i = ((int)  ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),0));
@@ -269,10 +242,7 @@ static int ombix_pkg_List_at00(lua_State* ombix_S)
  }
  }
  return 1;
-#ifdef __cplusplus
- } catch (...) { ombix_exception(ombix_S); }
- return lua_error(ombix_S);
-#endif
+ } OMBIX_CATCH(ombix_S)
 #ifndef OMBIX_RELEASE
  ombix_lerror:
  ombix_error(ombix_S,"#ferror in function 'at'.",&ombix_err);
@@ -294,9 +264,7 @@ static int ombix_pkg_Vec_neg00(lua_State* ombix_S)
  goto ombix_lerror;
  else
 #endif
-#ifdef __cplusplus
- try {
-#endif
+ OMBIX_TRY {
  {
   const Vec* self = (const Vec*)  ombix_tousertype(ombix_S,1,0);
 #ifndef OMBIX_RELEASE
@@ -316,10 +284,7 @@ static int ombix_pkg_Vec_neg00(lua_State* ombix_S)
  }
  }
  return 1;
-#ifdef __cplusplus
- } catch (...) { ombix_exception(ombix_S); }
- return lua_error(ombix_S);
-#endif
+ } OMBIX_CATCH(ombix_S)
 #ifndef OMBIX_RELEASE
  ombix_lerror:
  ombix_error(ombix_S,"#ferror in function 'neg'.",&ombix_err);
@@ -341,9 +306,7 @@ static int ombix_pkg_get00(lua_State* ombix_S)
  goto ombix_lerror;
  else
 #endif
-#ifdef __cplusplus
- try {
-#endif
+ OMBIX_TRY {
  {
   int i = ((int)  ombix_tointeger(ombix_S,1,OMBIX_RANGE(int),0));
  {
@@ -352,10 +315,7 @@ static int ombix_pkg_get00(lua_State* ombix_S)
  }
  }
  return 1;
-#ifdef __cplusplus
- } catch (...) { ombix_exception(ombix_S); }
- return lua_error(ombix_S);
-#endif
+ } OMBIX_CATCH(ombix_S)
 #ifndef OMBIX_RELEASE
  ombix_lerror:
  ombix_error(ombix_S,"#ferror in function 'get'.",&ombix_err);
@@ -376,19 +336,14 @@ static int ombix_pkg_f00(lua_State* ombix_S)
  goto ombix_lerror;
  else
 #endif
-#ifdef __cplusplus
- try {
-#endif
+ OMBIX_TRY {
  {
  {
   f();
  }
  }
  return 0;
-#ifdef __cplusplus
- } catch (...) { ombix_exception(ombix_S); }
- return lua_error(ombix_S);
-#endif
+ } OMBIX_CATCH(ombix_S)
 #ifndef OMBIX_RELEASE
  ombix_lerror:
  ombix_error(ombix_S,"#ferror in function 'f'.",&ombix_err);
@@ -411,9 +366,7 @@ static int ombix_pkg_fill00(lua_State* ombix_S)
  goto ombix_lerror;
  else
 #endif
-#ifdef __cplusplus
- try {
-#endif
+ OMBIX_TRY {
  {
   lua_State* L =  ombix_S;
   int n[3];
@@ -439,10 +392,7 @@ static int ombix_pkg_fill00(lua_State* ombix_S)
  }
  }
  return 0;
-#ifdef __cplusplus
- } catch (...) { ombix_exception(ombix_S); }
- return lua_error(ombix_S);
-#endif
+ } OMBIX_CATCH(ombix_S)
 #ifndef OMBIX_RELEASE
  ombix_lerror:
  ombix_error(ombix_S,"#ferror in function 'fill'.",&ombix_err);
@@ -470,9 +420,7 @@ static int ombix_pkg_add00(lua_State* ombix_S)
  goto ombix_lerror;
  else
 #endif
-#ifdef __cplusplus
- try {
-#endif
+ OMBIX_TRY {
  {
   int a = ((int)  ombix_tointeger(ombix_S,1,OMBIX_RANGE(int),0));
   int b = ((int)  ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),2));
@@ -482,10 +430,7 @@ static int ombix_pkg_add00(lua_State* ombix_S)
  }
  }
  return 1;
-#ifdef __cplusplus
- } catch (...) { ombix_exception(ombix_S); }
- return lua_error(ombix_S);
-#endif
+ } OMBIX_CATCH(ombix_S)
 #ifndef OMBIX_RELEASE
  ombix_lerror:
  ombix_error(ombix_S,"#ferror in function 'add'.",&ombix_err);
@@ -512,9 +457,7 @@ static int ombix_pkg_add01(lua_State* ombix_S, const ombix_Tried* ombix_tried)
  ))
  goto ombix_lerror;
  else
-#ifdef __cplusplus
- try {
-#endif
+ OMBIX_TRY {
  {
   double a = ((double)  ombix_tonumber(ombix_S,1,0));
   double b = ((double)  ombix_tonumber(ombix_S,2,0));
@@ -524,11 +467,8 @@ static int ombix_pkg_add01(lua_State* ombix_S, const ombix_Tried* ombix_tried)
  }
  }
  return 1;
-#ifdef __cplusplus
- } catch (...) { ombix_exception(ombix_S); }
- return lua_error(ombix_S);
-#endif
- ombix_lerror:
+ } OMBIX_CATCH(ombix_S)
+ombix_lerror:
  {
  ombix_Tried ombix_failed = {&ombix_err,ombix_tried};
  return ombix_pkg_add00(ombix_S,&ombix_failed);

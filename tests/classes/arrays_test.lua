@@ -96,11 +96,10 @@ T.cases {
           ' ombix_Error ombix_nil = {3,0,"Point"};',
           ' ombix_error(ombix_S,"#vinvalid type in array assignment.",&ombix_nil);',
           " }",
-          "#ifdef __cplusplus", " try {", "#endif",
+          " OMBIX_TRY {",
           "  self->pts[ombix_index] = *((Point*)  ombix_tousertype(ombix_S,3,0));",
           " return 0;",
-          "#ifdef __cplusplus", " } catch (...) { ombix_exception(ombix_S); }", " return lua_error(ombix_S);",
-          "#endif",
+          " } OMBIX_CATCH(ombix_S)",
           "}", "" }))
       assert(T.has(C.func(text, "ombix_get_pkg_C_pts"),
                    ' ombix_pushusertype(ombix_S,(void*)&self->pts[ombix_index],"Point");\n'))

@@ -34,11 +34,10 @@ T.cases {
         "static int ombix_collect_Vec (lua_State* ombix_S)",
         "{",
         " Vec* self = (Vec*) ombix_tousertype(ombix_S,1,0);",
-        " try {",
+        " OMBIX_TRY {",
         " delete self;",
         " return 0;",
-        " } catch (...) { ombix_exception(ombix_S); }",
-        " return lua_error(ombix_S);",
+        " } OMBIX_CATCH(ombix_S)",
         "}" }, "\n"))
     end },
 
