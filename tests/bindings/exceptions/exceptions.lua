@@ -2,18 +2,8 @@
 -- name), from every kind of bound entity, and the binding works on; errors of
 -- Lua raised in C++ that calls back into Lua pass through untouched.
 
-local function eq (got, want, what)
-  if got ~= want then
-    error((what or "value") .. ": got [" .. tostring(got) .. "], want [" .. tostring(want) .. "]", 2)
-  end
-end
-
--- the message of a call that must fail; called through pcall, no position
-local function failure (f, ...)
-  local ok, msg = pcall(f, ...)
-  assert(not ok, "call succeeded")
-  return msg
-end
+local X = require "expect"
+local eq, failure = X.eq, X.failure
 
 -- functions: std exceptions, other types, and the next call works
 for _ = 1, 3 do

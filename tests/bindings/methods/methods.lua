@@ -2,13 +2,15 @@
 -- non-const overload and a const one the const overload, whichever is declared
 -- first and whatever boxes exist; objects fit their very class exactly.
 
-local function eq (got, want, what)
-  if got ~= want then
-    error((what or "value") .. ": got [" .. tostring(got) .. "], want [" .. tostring(want) .. "]", 2)
-  end
+local eq = require("expect").eq
+
+-- objects made with new belong to Lua here, so that its collector deletes them
+local function own (o)
+  assert(ombix.takeownership(o))
+  return o
 end
 
-local shelf = Shelf:new()
+local shelf = own(Shelf:new())
 local sealed = Shelf:sealed()
 eq(ombix.type(sealed), "const Shelf")
 
@@ -25,17 +27,17 @@ eq(sealed:kind(), 2, "const overload declared last")
 -- a derived object fits the derived overload exactly, although the base one is
 -- declared last and takes it too; a static overload of the same name is
 -- reached through the class table
-local sorter = Sorter:new()
-eq(sorter:take(Derived:new()), "derived")
-eq(sorter:take(Base:new()), "base")
+local sorter = own(Sorter:new())
+eq(sorter:take(own(Derived:new())), "derived")
+eq(sorter:take(own(Base:new())), "base")
 eq(Sorter:take(3), "static int")
 
 -- constructors: a number the int one, a string the text one, none the default
-eq(Sorter:new(1).made, "int")
-eq(Sorter:new("1").made, "text", "a numeric string is a string exactly")
-eq(Sorter:new().made, "none")
+eq(own(Sorter:new(1)).made, "int")
+eq(own(Sorter:new("1")).made, "text", "a numeric string is a string exactly")
+eq(own(Sorter:new()).made, "none")
 
 -- operators: a number the double overload, a vector the vector one
-local a = Vec:new(1)
+local a = own(Vec:new(1))
 eq((a + 2).x, 3)
-eq((a + Vec:new(3)).x, 7)
+eq((a + own(Vec:new(3))).x, 7)

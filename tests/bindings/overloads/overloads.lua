@@ -5,17 +5,8 @@
 
 local checked = CHECKED == 1
 
-local function eq (got, want, what)
-  if got ~= want then
-    error((what or "value") .. ": got [" .. tostring(got) .. "], want [" .. tostring(want) .. "]", 2)
-  end
-end
-
-local function failure (f, ...)
-  local ok, msg = pcall(f, ...)
-  assert(not ok, "call succeeded")
-  return msg
-end
+local X = require "expect"
+local eq, failure = X.eq, X.failure
 
 -- a number picks the int overload, though the string one, declared last, takes
 -- numbers too; a numeric string picks the string overload, though the int one

@@ -3,11 +3,7 @@
 -- parameters by reference and by pointer, defaults, members, member arrays
 -- and variables.
 
-local function eq (got, want, what)
-  if got ~= want then
-    error((what or "value") .. ": got [" .. tostring(got) .. "], want [" .. tostring(want) .. "]", 2)
-  end
-end
+local eq = require("expect").eq
 
 local zeros = "a\0b\0\0c"
 eq(echo(zeros), zeros, "embedded zeros, both ways")
@@ -32,6 +28,7 @@ eq(describe("y", 2), "chars y 2")
 
 -- members, arrays of them and variables
 local p = Person:new()
+assert(ombix.takeownership(p), "Lua deletes it")
 eq(p.name, "anon")
 p.name = "x\0y"
 eq(p.name, "x\0y")
