@@ -2,8 +2,10 @@
 // generator scripts through the tool's own package open function.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "allocator.h"
+#include "files.h"
 #include "ombix.h"
 
 OMBIX_API int ombix_ombix_open (lua_State* ombix_S);
@@ -63,6 +65,7 @@ int main (int argc, char* argv[])
   luaopen_table(L);
   luaopen_math(L);
   luaopen_debug(L);
+  ombix_openfiles(L);
 
   lua_pushstring(L, version_string);
   lua_setglobal(L, "OMBIX_VERSION");
@@ -83,6 +86,11 @@ int main (int argc, char* argv[])
       setfield(L, t, "f", a);
       break;
     }
+    // the long spellings users try first; every other "--" word stays unknown
+    if (std::strcmp(a, "--version") == 0)
+      a = "-v";
+    else if (std::strcmp(a, "--help") == 0)
+      a = "-h";
     switch (a[1]) {
       case 'v': version(); lua_close(L); return 0;
       case 'h': help(); lua_close(L); return 0;

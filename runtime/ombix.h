@@ -259,6 +259,13 @@ void* ombix_copy (lua_State* L, void* value, size_t size);
 void* ombix_clone (lua_State* L, void* value, lua_CFunction func);
 void ombix_unbind (lua_State* L, int lo);
 
+/*
+** Lua modules: the entry that require calls opens the package with its open
+** function and returns the one table the package added to the global table (its
+** top-level module or namespace; classes do not count), otherwise true.
+*/
+int ombix_luaopen (lua_State* L, lua_CFunction open);
+
 #ifdef __cplusplus
 }
 
@@ -394,5 +401,26 @@ template <class T>
 inline lua_CFunction ombix_collector () { return ombix_completedeleter<T>::collector(); }
 }
 #endif
+
+#if defined(_WIN32)
+#define OMBIX_MODULE_EXPORT __declspec(dllexport)
+#elif defined(__GNUC__)
+#define OMBIX_MODULE_EXPORT __attribute__((visibility("default")))
+#else
+#define OMBIX_MODULE_EXPORT
+#endif
+
+/*
+** OMBIX_LUAOPEN(geo); defines luaopen_geo, so that require "geo" opens the package
+** geo (open function ombix_geo_open) from a Lua module built with its binding.
+*/
+#define OMBIX_LUAOPEN(name) \
+  OMBIX_API int ombix_##name##_open (lua_State* ombix_S); \
+  OMBIX_API OMBIX_MODULE_EXPORT int luaopen_##name (lua_State* L); \
+  OMBIX_API OMBIX_MODULE_EXPORT int luaopen_##name (lua_State* L) \
+  { \
+    return ombix_luaopen(L, ombix_##name##_open); \
+  } \
+  OMBIX_API int luaopen_##name (lua_State* L)
 
 #endif

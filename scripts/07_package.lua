@@ -15,6 +15,10 @@ function classPackage:print ()
 end
 local string_gsub = string.gsub
 
+-- The files a run reads, in reading order: the driver refuses to write over them
+-- and lists them in the dependency file.
+_readfiles = {}
+
 -- Every file a run reads comes through here: the package, included packages,
 -- headers and Lua files (nil reads standard input). Returns the text, or nil
 -- and the io library's message.
@@ -26,6 +30,7 @@ function readsource (path)
   if not handle then
     return nil, msg
   end
+  tinsert(_readfiles, path)
   local text, err = handle:read("*a")
   closefile(handle)
   if not text then
@@ -796,11 +801,25 @@ function classPackage:preprocess ()
   self.code = code
 end
 
-function classPackage:preamble ()
+-- The time in the date line: the driver's _sourcedate (from SOURCE_DATE_EPOCH) in
+-- UTC, which makes the output reproducible, or else the local time now.
+local function datestamp ()
+  if _sourcedate then
+    return date("!%c", _sourcedate)
+  end
+  return date()
+end
+
+-- The opening comment of the binding file and of the header.
+local function opening (name)
   output("/*\n")
-  output("** Lua binding: " .. self.name .. "\n")
-  output("** Generated automatically by " .. OMBIX_VERSION .. " on " .. date() .. ".\n")
+  output("** Lua binding: " .. name .. "\n")
+  output("** Generated automatically by " .. OMBIX_VERSION .. " on " .. datestamp() .. ".\n")
   output("*/\n\n")
+end
+
+function classPackage:preamble ()
+  opening(self.name)
 
   output("#ifndef __cplusplus\n")
   output("#include \"stdlib.h\"\n")
@@ -873,10 +892,7 @@ function classPackage:register ()
 end
 
 function classPackage:header ()
-  output("/*\n")
-  output("** Lua binding: " .. self.name .. "\n")
-  output("** Generated automatically by " .. OMBIX_VERSION .. " on " .. date() .. ".\n")
-  output("*/\n\n")
+  opening(self.name)
   output("/* Exported function */")
   output("OMBIX_API int ombix_" .. self.name .. "_open (lua_State* ombix_S);")
   output("\n")

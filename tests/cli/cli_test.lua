@@ -34,6 +34,11 @@ local cases = {
   { "dangling_option_value_dropped", { "-o" }, "", nopackage, 1 },
   { "missing_input_is_a_user_error", { "missing.pkg" }, "",
     "ombix: error: missing.pkg: No such file or directory\n", 1 },
+  { "long_help_prints_usage", { "--help", "missing.pkg" }, "", usage, 0 },
+  { "long_version_prints_version", { "--version", "-q" }, "", version, 0 },
+  { "other_long_options_are_unknown", { "--verbose", "x.pkg" }, "", unknown("--verbose"), 1 },
+  { "double_dash_alone_is_unknown", { "--" }, "", unknown("--"), 1 },
+  { "long_option_must_match_whole", { "--helpme" }, "", unknown("--helpme"), 1 },
 }
 
 local list = {}
@@ -46,11 +51,7 @@ for _, c in ipairs(cases) do
   end })
 end
 
-local function pkgdir (files)
-  local dir = T.scratch()
-  for name, text in pairs(files) do T.writeall(dir .. "/" .. name, text) end
-  return dir
-end
+local pkgdir = T.files
 
 local function exists (path) return T.readall(path) ~= nil end
 
@@ -69,13 +70,63 @@ table.insert(list, { "package_from_standard_input_needs_a_name", function ()
   assert(T.has(out, "\nint x;\n"))
 end })
 
-table.insert(list, { "package_name_from_the_file_name", function ()
-  local dir = pkgdir { ["a.b.pkg"] = "", ["x.pkg"] = "" }
-  os.execute("mkdir -p " .. T.quote(dir .. "/sub") .. " && touch " .. T.quote(dir .. "/sub/y.pkg"))
-  local cases = { { "a.b.pkg", "ombix_a_open" }, { "x.pkg", "ombix_x_open" }, { "sub/y.pkg", "ombix_sub/y_open" } }
+table.insert(list, { "package_name_is_the_base_name_up_to_its_first_dot", function ()
+  local dir = pkgdir {}
+  os.execute("mkdir -p " .. T.quote(dir .. "/src/v1.2") .. " " .. T.quote(dir .. "/my-dir"))
+  local cases = {
+    { "a.b.pkg", "ombix_a_open" }, { "x.pkg", "ombix_x_open" }, { "src/geo.pkg", "ombix_geo_open" },
+    { "./geo.pkg", "ombix_geo_open" }, { "src/v1.2/geo.pkg", "ombix_geo_open" },
+    { "my-dir/geo_2.pkg", "ombix_geo_2_open" }, { "_x", "ombix__x_open" },
+  }
   for _, c in ipairs(cases) do
+    T.writeall(dir .. "/" .. c[1], "")
     local out, err, status = T.run({ c[1] }, nil, dir)
-    assert(status == 0 and T.has(out, c[2] .. " (lua_State* ombix_S)"), c[1])
+    assert(status == 0 and err == "", c[1] .. ": " .. err)
+    assert(T.has(out, "OMBIX_API int " .. c[2] .. " (lua_State* ombix_S)\n{"), c[1])
+  end
+end })
+
+table.insert(list, { "package_name_that_is_no_c_identifier_asks_for_n", function ()
+  local dir = pkgdir { ["my-geo.pkg"] = "", [".pkg"] = "", ["2d.pkg"] = "", ["x.pkg"] = "" }
+  -- { arguments, the name reported }
+  local cases = {
+    { { "my-geo.pkg" }, "my-geo" }, { { ".pkg" }, "" }, { { "2d.pkg" }, "2d" },
+    { { "-n", "a b", "x.pkg" }, "a b" }, { { "-n", "geo.v2", "x.pkg" }, "geo.v2" },
+    { { "-n", "" }, "" },
+  }
+  for _, c in ipairs(cases) do
+    local out, err, status = T.run(c[1], "", dir)
+    assert(status == 1 and out == "", c[2])
+    T.eq(err, "ombix: error: package name '" .. c[2] .. "' is not a C identifier; give one with -n\n")
+  end
+  local out, err, status = T.run({ "-n", "geo", "my-geo.pkg" }, nil, dir)
+  assert(status == 0 and T.has(out, "ombix_geo_open"), err)
+end })
+
+table.insert(list, { "source_date_epoch_fixes_the_date_line_in_utc", function ()
+  local dir = pkgdir { ["x.pkg"] = "$int x;\nint f (int a);\n" }
+  local env = { SOURCE_DATE_EPOCH = "86400", TZ = "Asia/Tokyo" }
+  local _, err, status = T.run({ "-o", "a.c", "-H", "a.h", "x.pkg" }, nil, dir, env)
+  assert(status == 0 and err == "", err)
+  local line = "** Generated automatically by ombix 5.0a on Fri Jan  2 00:00:00 1970.\n"
+  assert(T.has(T.readall(dir .. "/a.c"), line), T.readall(dir .. "/a.c"))
+  assert(T.has(T.readall(dir .. "/a.h"), line))
+  T.run({ "-o", "b.c", "-H", "b.h", "x.pkg" }, nil, dir, env)
+  T.eq(T.readall(dir .. "/b.c"), T.readall(dir .. "/a.c"), "second build")
+  T.eq(T.readall(dir .. "/b.h"), T.readall(dir .. "/a.h"), "second header")
+  -- empty means unset: the local time now
+  local out = T.run({ "x.pkg" }, nil, dir, { SOURCE_DATE_EPOCH = "" })
+  assert(T.has(out, "** Generated automatically by ombix 5.0a on ") and not T.has(out, " 1970."))
+end })
+
+table.insert(list, { "malformed_source_date_epoch_is_refused_before_writing", function ()
+  local dir = pkgdir { ["x.pkg"] = "int f (int a);\n" }
+  for _, value in ipairs { "yesterday", "-1", "1e9", " 5", "999999999999999999999" } do
+    local out, err, status = T.run({ "-o", "out.c", "x.pkg" }, nil, dir, { SOURCE_DATE_EPOCH = value })
+    assert(status == 1 and out == "", value)
+    T.eq(err, "ombix: error: SOURCE_DATE_EPOCH must be a number of seconds since 1970 (it is '" ..
+         value .. "')\n")
+    assert(not exists(dir .. "/out.c"), value)
   end
 end })
 

@@ -1,6 +1,7 @@
 -- The installed ombix, run on its own package, writes the binding file that the
--- build used (apart from the date line), and the install holds the headers and one
--- runtime library per Lua flavour built (their file tags follow the build directory).
+-- build used (apart from the date line), and the install holds what users need: the
+-- headers, one runtime library per Lua flavour built (their file tags follow the
+-- build directory), the pkg-config and CMake files, the manual and the man page.
 local cmake, build = arg[1], arg[2]
 local prefix = os.tmpname()
 os.remove(prefix)
@@ -8,7 +9,9 @@ local function run (cmd)
   assert(os.execute(cmd) == 0, cmd)
 end
 run(string.format("'%s' --install '%s' --prefix '%s' >/dev/null", cmake, build, prefix))
-local installed = { "/include/ombix.h", "/include/ombix_compat.h" }
+local installed = { "/include/ombix.h", "/include/ombix_compat.h", "/lib/pkgconfig/ombix.pc",
+                    "/lib/cmake/ombix/ombixConfig.cmake", "/share/man/man1/ombix.1",
+                    "/share/doc/ombix/manual.md" }
 for i = 3, table.getn(arg) do
   table.insert(installed, "/lib/libombix" .. arg[i] .. ".a")
 end

@@ -3,6 +3,7 @@
 // Lua test file. Exits 1 when the test file raises an error.
 #include <cstdio>
 
+#include "files.h"
 #include "ombix.h"
 
 void ombix_run_scripts (lua_State* L, const char* dir, int count);
@@ -30,6 +31,7 @@ int main (int argc, char* argv[])
   luaopen_table(L);
   luaopen_math(L);
   luaopen_debug(L);
+  ombix_openfiles(L);
   // tests load their helpers with require
   lua_pushcfunction(L, luaopen_package);
   lua_call(L, 0, 0);

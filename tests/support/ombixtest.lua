@@ -31,21 +31,32 @@ function T.scratch ()
   return dir
 end
 
+-- A scratch directory holding the files of a table { name = text }.
+function T.files (t)
+  local dir = T.scratch()
+  for name, text in pairs(t) do writeall(dir .. "/" .. name, text) end
+  return dir
+end
+
 local function quote (s)
   return "'" .. string.gsub(s, "'", "'\\''") .. "'"
 end
 T.quote = quote
 
 -- Runs the generator with a list of arguments (and optional standard input text),
--- in directory dir (default: a scratch directory). Returns stdout, stderr, status.
-function T.run (args, stdin, dir)
+-- in directory dir (default: a scratch directory), with the environment variables of
+-- the table env added. Returns stdout, stderr, status.
+function T.run (args, stdin, dir, env)
   dir = dir or T.scratch()
   local parts = {}
   for i = 1, table.getn(args) do parts[i] = quote(args[i]) end
+  local settings = {}
+  for name, value in pairs(env or {}) do table.insert(settings, name .. "=" .. quote(value)) end
   local out, err, inp = dir .. "/.stdout", dir .. "/.stderr", dir .. "/.stdin"
   writeall(inp, stdin or "")
-  local cmd = string.format("cd %s && %s %s <%s >%s 2>%s", quote(dir), quote(T.generator),
-                            table.concat(parts, " "), quote(inp), quote(out), quote(err))
+  local cmd = string.format("cd %s && %s %s %s <%s >%s 2>%s", quote(dir), table.concat(settings, " "),
+                            quote(T.generator), table.concat(parts, " "), quote(inp), quote(out),
+                            quote(err))
   local status = os.execute(cmd)
   if status > 255 then status = math.floor(status / 256) end
   return readall(out), readall(err), status

@@ -1,0 +1,6 @@
+#include "geo.h"
+
+double geo_area (double w, double h)
+{
+  return w * h;
+}

@@ -1,0 +1,1 @@
+function geo.square (s) return geo.area(s, s) end
