@@ -135,7 +135,8 @@ int ombix_isarraysize (lua_State* L, int lo, double size, ombix_Error* err);
 /* a box holding an object whose type is exactly type (for a const type, also
    its non-const twin): no base class, no derived class */
 int ombix_isexactobject (lua_State* L, int lo, const char* type);
-/* a number (not a numeric string) with a whole value that the range holds */
+/* a number (not a numeric string) with a whole value that the range holds;
+   from Lua 5.3 on, an integer (a float is a double's exact match) */
 int ombix_isexactinteger (lua_State* L, int lo, int range);
 
 int ombix_isvaluearray (lua_State* L, int lo, int dim, int def, ombix_Error* err);

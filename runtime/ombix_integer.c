@@ -123,7 +123,7 @@ int ombix_isexactinteger (lua_State* L, int lo, int range)
   long long i = 0;
   lua_Number f = 0;
   enum numberkind kind;
-  if (lua_type(L, lo) != LUA_TNUMBER)
+  if (lua_type(L, lo) != LUA_TNUMBER || !ombix_compat_isintegral(L, lo))
     return 0;
   kind = readnumber(L, lo, &i, &f);
   if (!fits(range, kind, i, f))

@@ -567,30 +567,48 @@ function classFunction:exactmatch (w)
   return table.concat(tests, " && ")
 end
 
+-- The number of integral parameters, whose exact test is the narrower one: a
+-- whole number fits an int and a double exactly, and C++ would pick the int.
+function classFunction:integralparams ()
+  local n = 0
+  for i = 1, self.args.n do
+    local kind = kindof(self.args[i])
+    if kind and kind.exact and self.args[i].dim == "" then
+      n = n + 1
+    end
+  end
+  return n
+end
+
 -- The function registered for an overloaded name: it calls the overload whose
 -- parameters the arguments fit exactly (by Lua type, an object by its very
--- class), trying the overloads as the chain does, from the last declared to
--- the first, but a method's non-const overloads before its const ones, so that
--- a non-const object gets a non-const method; the overload then skips its
--- checks. When none fits exactly, the chain decides, from the last overload.
+-- class), and that overload skips its checks; when none fits exactly, the
+-- chain decides, from the last overload. The exact tests come as the chain
+-- tries the overloads, from the last declared to the first, but a method's
+-- non-const overloads before its const ones (a non-const object gets a
+-- non-const method), and, among those, the overloads with more integral
+-- parameters first.
 function classFunction:outdispatcher (w)
   local list = self:overloads()
   local order = {}
   for i = table.getn(list), 1, -1 do
-    if list[i].const ~= "const" then
-      tinsert(order, list[i])
-    end
+    local f = list[i]
+    tinsert(order, { f = f, const = f.const == "const" and 1 or 0, integral = f:integralparams(),
+                     chain = table.getn(order) })
   end
-  for i = table.getn(list), 1, -1 do
-    if list[i].const == "const" then
-      tinsert(order, list[i])
+  sort(order, function (a, b)
+    if a.const ~= b.const then
+      return a.const < b.const
+    elseif a.integral ~= b.integral then
+      return a.integral > b.integral
     end
-  end
+    return a.chain < b.chain
+  end)
   local tests = {}
-  for _, f in ipairs(order) do
-    local test = f:exactmatch(f:wrapper())
+  for _, o in ipairs(order) do
+    local test = o.f:exactmatch(o.f:wrapper())
     if test then
-      tinsert(tests, { test, f.cname })
+      tinsert(tests, { test, o.f.cname })
     end
   end
   if w.class then

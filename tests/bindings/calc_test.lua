@@ -90,7 +90,9 @@ if integers then
     eq(math.type(v), "integer", "an integral result")
   end
   eq(tostring(add(1)), "3", "the int overload")
-  eq(tostring(add(1, 2)), "3.0", "the double overload, tried first")
+  -- integers fit the int overload exactly, floats the double one
+  eq(tostring(add(1, 2)), "3", "the int overload, for integers")
+  eq(tostring(add(1.0, 2.0)), "3.0", "the double overload, for floats")
   eq(math.type(add(1.5, 2.25)), "float", "a double result")
   eq(math.type(sum(1, { 2 })), "float")
   -- 64 bits travel whole: 2^53 + 1 is no double

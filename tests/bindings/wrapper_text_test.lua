@@ -489,16 +489,16 @@ ombix_lerror:
       } do
         assert(T.has(first, "\n" .. l .. "\n"), l .. "\n" .. first)
       end
-      -- the dispatcher tries the exact matches from the last declared, then the chain
+      -- the dispatcher tries the exact matches, integral parameters first, then the chain
       T.eq(B.wrapper(text, "ombix_pkg_add_overloads"), [[
 /* overloads of function: add */
 static int ombix_pkg_add_overloads(lua_State* ombix_S)
 {
  int ombix_n = lua_gettop(ombix_S);
- if (ombix_n==2 && lua_type(ombix_S,1)==LUA_TNUMBER && lua_type(ombix_S,2)==LUA_TNUMBER)
- return ombix_pkg_add01(ombix_S,NULL);
  if (ombix_n>=1 && ombix_n<=2 && ombix_isexactinteger(ombix_S,1,OMBIX_RANGE(int)) && (ombix_n<2 || ombix_isexactinteger(ombix_S,2,OMBIX_RANGE(int))))
  return ombix_pkg_add00(ombix_S,NULL);
+ if (ombix_n==2 && lua_type(ombix_S,1)==LUA_TNUMBER && lua_type(ombix_S,2)==LUA_TNUMBER)
+ return ombix_pkg_add01(ombix_S,NULL);
  {
  ombix_Tried ombix_none = {NULL,NULL};
  return ombix_pkg_add01(ombix_S,&ombix_none);

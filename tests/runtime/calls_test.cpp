@@ -40,10 +40,12 @@ TEST_F(Calls, exact_object_is_of_that_very_type) {
   EXPECT_EQ(ombix_isexactobject(L, 1, "T"), 0);
 }
 
+// from Lua 5.3 on a float is no integer's exact match, whatever its value
 TEST_F(Calls, exact_integer_is_a_whole_number_in_range) {
   const int range = OMBIX_RANGE(signed char);
+  const int floats = LUA_VERSION_NUM < 503;
   struct Case { const char* value; int exact; } cases[] = {
-      {"1", 1}, {"-128", 1}, {"127.0", 1}, {"127.5", 0}, {"128", 0}, {"-129", 0},
+      {"1", 1}, {"-128", 1}, {"127.0", floats}, {"127.5", 0}, {"128", 0}, {"-129", 0},
       {"'1'", 0}, {"0/0", 0}, {"1/0", 0}, {"nil", 0},
   };
   for (const Case& c : cases) {

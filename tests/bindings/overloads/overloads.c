@@ -36,6 +36,13 @@ const char* show_text (const char* s) { snprintf(text, sizeof text, "text %s", s
 const char* num_double (double d) { snprintf(text, sizeof text, "double %g", d); return text; }
 const char* num_int (int n) { snprintf(text, sizeof text, "int %d", n); return text; }
 
+const char* mix_int (int n) { (void)n; return "int"; }
+const char* mix_double (double d) { (void)d; return "double"; }
+const char* fid_ii (int a, int b) { (void)a; (void)b; return "ii"; }
+const char* fid_dd (double a, double b) { (void)a; (void)b; return "dd"; }
+const char* fid_id (int a, double b) { (void)a; (void)b; return "id"; }
+const char* fid_di (double a, int b) { (void)a; (void)b; return "di"; }
+
 const char* pair_ints (int a, int b) { snprintf(text, sizeof text, "ints %d %d", a, b); return text; }
 const char* pair_text (const char* s) { snprintf(text, sizeof text, "text %s", s); return text; }
 

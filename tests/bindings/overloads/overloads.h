@@ -23,6 +23,14 @@ const char* show_text (const char* s);
 const char* num_double (double d);
 const char* num_int (int n);
 
+/* mix: int, then double; fid: every pair of int and double */
+const char* mix_int (int n);
+const char* mix_double (double d);
+const char* fid_ii (int a, int b);
+const char* fid_dd (double a, double b);
+const char* fid_id (int a, double b);
+const char* fid_di (double a, int b);
+
 /* pair: two ints (the second optional), then a string */
 const char* pair_ints (int a, int b);
 const char* pair_text (const char* s);

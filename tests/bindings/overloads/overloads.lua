@@ -18,9 +18,21 @@ eq(show(make_point(1, 2)), "point")
 eq(show(nil), "text NULL", "nil through the chain")
 
 -- a whole number fits an int exactly, a fraction or a number out of the int's
--- range only a double; a whole number fits both, and the last declared wins
+-- range only a double; a whole number fits both, and the overload with more
+-- integral parameters wins, as in C++, whichever is declared last
 eq(num(2.5), "double 2.5", "fraction")
 eq(num(2), "int 2", "whole number")
+eq(mix(2), "int", "whole number, the double overload declared last")
+eq(mix(2.5), "double")
+eq(fid(1, 2), "ii")
+eq(fid(1.5, 2.5), "dd")
+eq(fid(1, 2.5), "id")
+eq(fid(1.5, 2), "di")
+-- from Lua 5.3 on, an integer and a float tell themselves apart
+if math.type then
+  eq(mix(2.0), "double", "a float")
+  eq(fid(1, 2.0), "id")
+end
 eq(num(2^40), "double 1.09951e+12", "out of the int's range")
 eq(num("3"), "int 3", "a numeric string goes through the chain")
 
