@@ -569,6 +569,8 @@ end
 
 -- The number of integral parameters, whose exact test is the narrower one: a
 -- whole number fits an int and a double exactly, and C++ would pick the int.
+-- Overloads whose parameters ask for the same Lua types (numberkey) compete
+-- so; others keep the order of the chain.
 function classFunction:integralparams ()
   local n = 0
   for i = 1, self.args.n do
@@ -580,30 +582,52 @@ function classFunction:integralparams ()
   return n
 end
 
+function classFunction:numberkey ()
+  local key = {}
+  for i = 1, self.args.n do
+    local kind = kindof(self.args[i])
+    key[i] = kind and kind.numeric and self.args[i].dim == "" and "number" or self.args[i].type
+  end
+  return table.concat(key, ",")
+end
+
 -- The function registered for an overloaded name: it calls the overload whose
 -- parameters the arguments fit exactly (by Lua type, an object by its very
 -- class), and that overload skips its checks; when none fits exactly, the
 -- chain decides, from the last overload. The exact tests come as the chain
 -- tries the overloads, from the last declared to the first, but a method's
 -- non-const overloads before its const ones (a non-const object gets a
--- non-const method), and, among those, the overloads with more integral
--- parameters first.
+-- non-const method), and where overloads take numbers at the same places, the
+-- one with more integral parameters first.
 function classFunction:outdispatcher (w)
   local list = self:overloads()
   local order = {}
-  for i = table.getn(list), 1, -1 do
-    local f = list[i]
-    tinsert(order, { f = f, const = f.const == "const" and 1 or 0, integral = f:integralparams(),
-                     chain = table.getn(order) })
-  end
-  sort(order, function (a, b)
-    if a.const ~= b.const then
-      return a.const < b.const
-    elseif a.integral ~= b.integral then
-      return a.integral > b.integral
+  for const = 0, 1 do
+    local groups, keys = {}, {}
+    for i = table.getn(list), 1, -1 do
+      local f = list[i]
+      if (f.const == "const" and 1 or 0) == const then
+        local key = f:numberkey()
+        if not groups[key] then
+          groups[key] = {}
+          tinsert(keys, key)
+        end
+        tinsert(groups[key], { f = f, integral = f:integralparams(), chain = i })
+      end
     end
-    return a.chain < b.chain
-  end)
+    for _, key in ipairs(keys) do
+      local group = groups[key]
+      sort(group, function (a, b)
+        if a.integral ~= b.integral then
+          return a.integral > b.integral
+        end
+        return a.chain > b.chain
+      end)
+      for _, o in ipairs(group) do
+        tinsert(order, o)
+      end
+    end
+  end
   local tests = {}
   for _, o in ipairs(order) do
     local test = o.f:exactmatch(o.f:wrapper())
