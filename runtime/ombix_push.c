@@ -70,8 +70,15 @@ void ombix_pushusertype (lua_State* L, void* value, const char* type)
   ombix_pushregistry(L, OMBIX_UBOX);            /* ubox */
   lua_pushlightuserdata(L, value);
   lua_rawget(L, -2);                            /* ubox u */
-  if (lua_isnil(L, -1)) {
+  if (lua_type(L, -1) != LUA_TUSERDATA) {
     lua_pop(L, 1);
+    /* The allocation of the box may run finalizers, among them that of an
+       old box of this address, dropped by Lua: it must find the address
+       taken (by any value but itself), or it would release the object that
+       the new box is about to hold. */
+    lua_pushlightuserdata(L, value);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
     *(void**)lua_newuserdata(L, sizeof(void*)) = value;
     lua_pushlightuserdata(L, value);
     lua_pushvalue(L, -2);
