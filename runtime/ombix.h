@@ -68,6 +68,37 @@ typedef struct ombix_Error {
   const char* type;   /* expected type name */
 } ombix_Error;
 
+/* The failures of the overloads of a name tried so far, the latest first: the
+   chain hands it on, so that the first overload reports them all. */
+typedef struct ombix_Tried {
+  ombix_Error* err;   /* NULL: the end of the list */
+  const struct ombix_Tried* before;
+} ombix_Tried;
+
+/* The C++ a generated wrapper runs stands between OMBIX_TRY and OMBIX_CATCH(L)
+   and returns on its normal path: an exception ends in a Lua error, raised once
+   the handler has ended (ombix_exception, below). Nothing in C. */
+#ifdef __cplusplus
+#define OMBIX_TRY	try
+#define OMBIX_CATCH(L)	catch (...) { ombix_exception(L); } return lua_error(L);
+#else
+#define OMBIX_TRY
+#define OMBIX_CATCH(L)
+#endif
+
+/* a Lua string as C sees it: its bytes, embedded zeros kept, and their number */
+typedef struct ombix_String {
+  const char* data;   /* NULL for an absent argument */
+  size_t size;
+} ombix_String;
+
+/* The most elements of an array parameter whose size is known only at run
+   time: the block is allocated per call, so a size from Lua must stay sane. */
+#define OMBIX_MAXARRAY	16777216
+
+/* destroys the first count elements of an array made by ombix_newarray */
+typedef void (*ombix_Destroy) (void* items, size_t count);
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -94,6 +125,22 @@ int ombix_isobject (lua_State* L, int lo, const char* type, int def,
 
 int ombix_isinteger (lua_State* L, int lo, const char* type, int range, int def,
                      ombix_Error* err);
+/* a string or a number, never nil: the check of a std::string */
+int ombix_islstring (lua_State* L, int lo, int def, ombix_Error* err);
+/* the size of an array parameter (its dimension, evaluated): a whole number
+   from 0 to OMBIX_MAXARRAY; err names the table at lo */
+int ombix_isarraysize (lua_State* L, int lo, double size, ombix_Error* err);
+
+/*
+** exact matches: the tests by which an overloaded name picks the overload whose
+** parameters the arguments fit without conversion (1 yes, 0 no; no record)
+*/
+/* a box holding an object whose type is exactly type (for a const type, also
+   its non-const twin): no base class, no derived class */
+int ombix_isexactobject (lua_State* L, int lo, const char* type);
+/* a number (not a numeric string) with a whole value that the range holds;
+   from Lua 5.3 on, an integer (a float is a double's exact match) */
+int ombix_isexactinteger (lua_State* L, int lo, int range);
 
 int ombix_isvaluearray (lua_State* L, int lo, int dim, int def, ombix_Error* err);
 int ombix_isbooleanarray (lua_State* L, int lo, int dim, int def, ombix_Error* err);
@@ -111,6 +158,12 @@ int ombix_isintegerarray (lua_State* L, int lo, const char* type, int range, int
 
 const char* ombix_typename (lua_State* L, int lo);
 void ombix_error (lua_State* L, const char* msg, ombix_Error* err);
+/* The failure of a call of an overloaded name: msg (a "#f" message) followed by
+   one line per overload, its signature from signatures (one per line, in
+   declaration order) and its failure from tried, which begins with the first
+   overload's. Raises; does not return. */
+void ombix_overloaderror (lua_State* L, const char* msg, const ombix_Tried* tried,
+                          const char* signatures);
 
 /*
 ** conversions: Lua values to C values (never fail)
@@ -134,6 +187,21 @@ unsigned long long ombix_tounsigned (lua_State* L, int narg, int range,
                                      unsigned long long def);
 /* the C index (from 0) of a Lua index (from 1), saturated into int */
 int ombix_toindex (lua_State* L, int narg);
+/* the string at narg with its length (a number is converted in its slot);
+   data is NULL when the argument is absent and "" for any other value */
+ombix_String ombix_tolstring (lua_State* L, int narg);
+
+/*
+** Heap arrays of array parameters whose size is known only at run time: a
+** block of count elements of size bytes, held by a userdata that the call
+** leaves on the stack, so that Lua frees it whatever way the call ends. With
+** destroy, the block is collected by it: ombix_arrayfilled records how many
+** elements hold objects, and ombix_releasearray destroys them at once. A count
+** above OMBIX_MAXARRAY raises an error.
+*/
+void* ombix_newarray (lua_State* L, size_t count, size_t size, ombix_Destroy destroy);
+void ombix_arrayfilled (void* items, size_t count);
+void ombix_releasearray (void* items);
 
 lua_Number ombix_tofieldnumber (lua_State* L, int lo, int index, lua_Number def);
 const char* ombix_tofieldstring (lua_State* L, int lo, int index, const char* def);
@@ -165,6 +233,8 @@ void ombix_pushusertype (lua_State* L, void* value, const char* type);
 void ombix_pushmember (lua_State* L, void* value, const char* type, int owner);
 void ombix_pushinteger (lua_State* L, long long value);
 void ombix_pushunsigned (lua_State* L, unsigned long long value);
+/* size bytes from value, embedded zeros included */
+void ombix_pushlstring (lua_State* L, const char* value, size_t size);
 
 void ombix_pushfieldvalue (lua_State* L, int lo, int index, int value);
 void ombix_pushfieldboolean (lua_State* L, int lo, int index, int value);
@@ -236,7 +306,100 @@ int ombix_luaopen (lua_State* L, lua_CFunction open);
 }
 
 extern "C++" {
+#include <exception>
+#include <new>
+#include <string>
 #include <type_traits>
+#include <typeinfo>
+#if defined(__GNUC__)
+#include <cxxabi.h>
+#include <stdlib.h>
+#endif
+
+/*
+** C++ exceptions. Every wrapper runs the C++ it calls inside a try block; its
+** handler calls ombix_exception, which pushes the error message (a position,
+** as luaL_error gives, then what() of a std::exception, or the type of any
+** other exception), and the wrapper raises that once the handler has ended, so
+** that no Lua error jumps out of a handler or across a C++ object.
+**
+** Errors of Lua itself pass through: LuaJIT throws a foreign exception (one
+** without a C++ type, as a thread's forced unwinding is), and a Lua built as
+** C++ throws a lua_longjmp* (PUC Lua's LUAI_THROW); both are thrown on. A Lua
+** built to throw another type defines OMBIX_LUA_EXCEPTION as that type where
+** the binding is compiled (and so does a compiler other than GCC and Clang,
+** where lua_longjmp* is not recognised by its name).
+*/
+inline int ombix_isluaerror (const std::type_info* t)
+{
+#if defined(__GNUC__)
+  /* the type's mangled name: catching it by type would need its definition */
+  return t != 0 && __builtin_strcmp(t->name(), "P11lua_longjmp") == 0;
+#else
+  (void)t;
+  return 0;
+#endif
+}
+
+inline void ombix_exception (lua_State* L)
+{
+  if (!std::current_exception())
+    throw;
+  try {
+    throw;
+  }
+#ifdef OMBIX_LUA_EXCEPTION
+  catch (OMBIX_LUA_EXCEPTION) {
+    throw;
+  }
+#endif
+  catch (const std::exception& e) {
+    luaL_where(L, 1);
+    lua_pushstring(L, e.what());
+    lua_concat(L, 2);
+  }
+  catch (...) {
+#if defined(__GNUC__)
+    const std::type_info* t = abi::__cxa_current_exception_type();
+    int status = -1;
+    char* name;
+    if (ombix_isluaerror(t))
+      throw;
+    name = t ? abi::__cxa_demangle(t->name(), 0, 0, &status) : 0;
+    luaL_where(L, 1);
+    lua_pushfstring(L, "C++ exception of type '%s'", name ? name : t ? t->name() : "?");
+    free(name);
+#else
+    luaL_where(L, 1);
+    lua_pushliteral(L, "C++ exception of unknown type");
+#endif
+    lua_concat(L, 2);
+  }
+}
+
+/*
+** The heap array of objects of T for an array parameter (ombix_newarray): the
+** elements are copies, made in place one by one, and the block's collector
+** destroys those made so far however the call ends.
+*/
+template <class T>
+struct ombix_objects {
+  static void destroy (void* items, size_t count)
+  {
+    T* a = static_cast<T*>(items);
+    while (count > 0)
+      a[--count].~T();
+  }
+  static T* make (lua_State* L, size_t count)
+  {
+    return static_cast<T*>(ombix_newarray(L, count, sizeof(T), destroy));
+  }
+  static void copy (T* items, int i, const T& value)
+  {
+    new (items + i) T(value);
+    ombix_arrayfilled(items, (size_t)i + 1);
+  }
+};
 
 /*
 ** The collector of a class in a C++ binding: deletes the object as a T. A class
@@ -252,8 +415,11 @@ template <class T>
 struct ombix_deleter<T, true> {
   static int collect (lua_State* L)
   {
-    delete static_cast<T*>(ombix_tousertype(L, 1, 0));
-    return 0;
+    try {
+      delete static_cast<T*>(ombix_tousertype(L, 1, 0));
+      return 0;
+    } catch (...) { ombix_exception(L); }
+    return lua_error(L);
   }
   static lua_CFunction collector () { return collect; }
 };

@@ -12,7 +12,7 @@ const char ombix_registrykeys[OMBIX_NTABLES] = {0};
 const char* const ombix_registrynames[OMBIX_NTABLES] = {
   "ombix_types", "ombix_gc", "ombix_ubox", "ombix_collector",
   "ombix_fieldstring", "ombix_nopeer", "ombix_proxykey", "ombix_ownerkey", "ombix_memberskey",
-  "ombix_events", "ombix_commonclass"
+  "ombix_events", "ombix_arrayblock", "ombix_commonclass"
 };
 
 
@@ -630,6 +630,11 @@ static void newregistrytable (lua_State* L, int t)
       ombix_newmetatable(L, ombix_registrynames[t]);
       lua_getfield(L, LUA_REGISTRYINDEX, ombix_registrynames[t]);
       return;                       /* registered under its name already */
+    case OMBIX_ARRAYBLOCK:
+      lua_newtable(L);
+      lua_pushcfunction(L, ombix_collectarray);
+      lua_setfield(L, -2, "__gc");
+      break;
     default:
       lua_newtable(L);
       break;

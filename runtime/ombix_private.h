@@ -50,6 +50,7 @@ enum ombix_registrytable {
   OMBIX_MEMBERSKEY,   /* key, in a peer table, of the boxes of the objects this box's object
                          holds (box -> true; weak keys) */
   OMBIX_EVENTS,       /* event name -> the class event that every type metatable shares */
+  OMBIX_ARRAYBLOCK,   /* the metatable of heap arrays of objects (ombix_newarray) */
   OMBIX_COMMONCLASS,  /* the metatable at the end of every class chain */
   OMBIX_NTABLES
 };
@@ -225,6 +226,9 @@ void ombix_pushbox (lua_State* L, void* value, ombix_Type* t);
 
 /* ombix_event.c: pushes a table of the class events, made once per state */
 void ombix_pushclassevents (lua_State* L);
+
+/* ombix_map.c: the collector of a heap array of objects, in its metatable */
+int ombix_collectarray (lua_State* L);
 
 #ifdef __cplusplus
 }

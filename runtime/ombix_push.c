@@ -30,6 +30,11 @@ void ombix_pushstring (lua_State* L, const char* value)
     lua_pushstring(L, value);
 }
 
+void ombix_pushlstring (lua_State* L, const char* value, size_t size)
+{
+  lua_pushlstring(L, value, size);
+}
+
 void ombix_pushuserdata (lua_State* L, void* value)
 {
   if (value == NULL)
@@ -66,9 +71,16 @@ void ombix_pushbox (lua_State* L, void* value, ombix_Type* t)
   ombix_pushboxes(L, t);                        /* boxes */
   lua_pushlightuserdata(L, value);
   lua_rawget(L, -2);                            /* boxes u */
-  if (lua_isnil(L, -1)) {
+  if (lua_type(L, -1) != LUA_TUSERDATA) {
     ombix_Box* b;
     lua_pop(L, 1);
+    /* The allocation of the box may run finalizers, among them that of an
+       old box of this address, dropped by Lua: it must find the address
+       taken (by any value but itself), or it would release the object that
+       the new box is about to hold. */
+    lua_pushlightuserdata(L, value);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
     b = (ombix_Box*)lua_newuserdata(L, sizeof(ombix_Box));
     b->value = value;
     b->type = t;

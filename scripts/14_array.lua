@@ -116,8 +116,15 @@ function classArray:supcode ()
   if byvalue then
     outobjectguard(3, self.type, "#vinvalid type in array assignment.")
   end
+  local throws = self:storemaythrow(kind, byvalue)
+  if throws then
+    outtry()
+  end
   self:outstore(value, 3, def, kind, byvalue)
   output(" return 0;")
+  if throws then
+    outcatch()
+  end
   output("}")
   output("\n")
 end

@@ -91,10 +91,16 @@ function classOperator:supcode ()
   if self.class then
     local overload = tonumber(strsub(self.cname, -2))
     if overload > 0 then
-      output("static int " .. strsub(self.cname, 1, -3) .. format("%02d", overload - 1) .. "(lua_State* ombix_S);")
+      output("static int " .. strsub(self.cname, 1, -3) .. format("%02d", overload - 1) ..
+             "(lua_State* ombix_S, const ombix_Tried* ombix_tried);")
     end
     classFunction.supcode(self)
   end
+end
+
+-- A free operator is in the chain of the class that took it.
+function classOperator:owner ()
+  return self.class or self.parent
 end
 
 function classOperator:register ()

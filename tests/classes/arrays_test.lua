@@ -110,8 +110,11 @@ T.cases {
           ' ombix_Error ombix_nil = {3,0,"Point"};',
           ' ombix_error(ombix_S,"#vinvalid type in array assignment.",&ombix_nil);',
           " }",
+          " OMBIX_TRY {",
           '  self->pts[ombix_index] = *((Point*)  ombix_toobject(ombix_S,3,"Point",0));',
-          " return 0;", "}", "" }))
+          " return 0;",
+          " } OMBIX_CATCH(ombix_S)",
+          "}", "" }))
       -- an element is part of the object: it keeps it alive, and goes with it
       assert(T.has(C.func(text, "ombix_get_pkg_C_pts"),
                    ' ombix_pushmember(ombix_S,(void*)&self->pts[ombix_index],"Point",1);\n'))

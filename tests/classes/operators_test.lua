@@ -47,7 +47,7 @@ T.cases {
         { "double operator() (int i, double k);", reg(".call", "call00"), "  double ombix_ret = (double)  self->operator()(i,k);" },
         { "int operator()() const { return 0; }", reg(".call", "call00"), " !ombix_isnoobj(ombix_S,2,&ombix_err)" },
         { "Vector operator+ (double k) const;\n Vector operator+ (const Vector& v) const;",
-          reg(".add", "add00") .. reg(".add", "add01"), " return ombix_pkg_Vector_operator_add00(ombix_S);" },
+          reg(".add", "add_overloads"), " return ombix_pkg_Vector_operator_add00(ombix_S,&ombix_failed);" },
         { "float operator[] (int i) const;", reg(".geti", "geti00"),
           "  float ombix_ret = (float)  self->operator[](i-1);" },
         { "float& operator[] (int i) const;", reg(".geti", "geti00"),
@@ -82,6 +82,7 @@ T.cases {
         " goto ombix_lerror;",
         " else",
         "#endif",
+        " OMBIX_TRY {",
         " {",
         "  Vector* self = (Vector*)  ombix_toobject(ombix_S,1,\"Vector\",0);",
         "  int i = ((int)  ombix_tointeger(ombix_S,2,OMBIX_INDEXRANGE(int),0));",
@@ -92,6 +93,7 @@ T.cases {
         " self->operator[](i-1) =  ombix_value;",
         " }",
         " return 0;",
+        " } OMBIX_CATCH(ombix_S)",
         "#ifndef OMBIX_RELEASE",
         " ombix_lerror:",
         " ombix_error(ombix_S,\"#ferror in function '.seti'.\",&ombix_err);",
@@ -161,9 +163,8 @@ T.cases {
                              " Vec operator- (const Vec& v);\n bool operator== (const Vec& a, const Vec& b);\n}\n")
       local reg = C.registrations(text)
       assert(T.has(reg, ' ombix_beginmodule(ombix_S,"Vec");\n' ..
-                        ' ombix_function(ombix_S,".mul",ombix_pkg_geo_Vec_operator_mul00);\n' ..
                         ' ombix_function(ombix_S,".add",ombix_pkg_geo_Vec_operator_add00);\n' ..
-                        ' ombix_function(ombix_S,".mul",ombix_pkg_geo_Vec_operator_mul01);\n' ..
+                        ' ombix_function(ombix_S,".mul",ombix_pkg_geo_Vec_operator_mul_overloads);\n' ..
                         ' ombix_function(ombix_S,".unm",ombix_pkg_geo_Vec_operator_unm00);\n' ..
                         ' ombix_function(ombix_S,".eq",ombix_pkg_geo_Vec_operator_eq00);\n' ..
                         ' ombix_endmodule(ombix_S);\n'), reg)
@@ -174,19 +175,23 @@ T.cases {
         ' !ombix_isobject(ombix_S,2,"const geo::Vec",0,&ombix_err) ||',
         '  const geo::Vec* v = ((const geo::Vec*)  ombix_toobject(ombix_S,2,"const geo::Vec",0));',
         "  geo::Vec ombix_ret =  geo::operator*(k,*v);",
-        " return ombix_pkg_geo_Vec_operator_mul00(ombix_S);",
+        " return ombix_pkg_geo_Vec_operator_mul00(ombix_S,&ombix_failed);",
       } do
         assert(T.has(mul, line .. "\n"), line .. "\n" .. mul)
       end
-      assert(T.has(text, "static int ombix_pkg_geo_Vec_operator_mul00(lua_State* ombix_S);\n" ..
+      assert(T.has(text, "static int ombix_pkg_geo_Vec_operator_mul00(lua_State* ombix_S, const ombix_Tried* ombix_tried);\n" ..
                          "/* function: geo::operator* */\n"), text)
+      -- the dispatcher declares the overloads it calls: the free one is written apart
+      local dispatch = C.func(text, "ombix_pkg_geo_Vec_operator_mul_overloads")
+      assert(T.has(dispatch, " return ombix_pkg_geo_Vec_operator_mul01(ombix_S,NULL);\n") and
+             T.has(dispatch, " return ombix_pkg_geo_Vec_operator_mul00(ombix_S,NULL);\n"), dispatch)
       -- declared before its class
       local before = C.binding("struct Vec;\nVec operator+ (const Vec& a, const Vec& b);\n" ..
                                "struct Vec { Vec operator+ (double k) const; };\n")
-      assert(T.has(C.registrations(before), ' ombix_function(ombix_S,".add",ombix_pkg_Vec_operator_add00);\n' ..
-                                             ' ombix_function(ombix_S,".add",ombix_pkg_Vec_operator_add01);\n'))
-      assert(T.has(before, "static int ombix_pkg_Vec_operator_add00(lua_State* ombix_S);\n/* function: operator+ */\n" ..
-                           "static int ombix_pkg_Vec_operator_add01(lua_State* ombix_S)\n"), before)
+      assert(T.has(C.registrations(before), ' ombix_function(ombix_S,".add",ombix_pkg_Vec_operator_add_overloads);\n'))
+      assert(T.has(before, "static int ombix_pkg_Vec_operator_add00(lua_State* ombix_S, const ombix_Tried* ombix_tried);\n" ..
+                           "/* function: operator+ */\n" ..
+                           "static int ombix_pkg_Vec_operator_add01(lua_State* ombix_S, const ombix_Tried* ombix_tried)\n"), before)
     end },
 
   -- tostring(obj) and #obj: operator<< to a stream (the text it writes), or a
@@ -198,14 +203,13 @@ T.cases {
       for _, line in ipairs {
         ' ombix_function(ombix_S,"tostring",ombix_pkg_Vec_tostring00);',
         ' ombix_function(ombix_S,".tostring",ombix_pkg_Vec_tostring00);',
-        ' ombix_function(ombix_S,"size",ombix_pkg_Vec_size00);',
-        ' ombix_function(ombix_S,".len",ombix_pkg_Vec_size00);',
-        ' ombix_function(ombix_S,"size",ombix_pkg_Vec_size01);',
+        ' ombix_function(ombix_S,"size",ombix_pkg_Vec_size_overloads);',
         ' ombix_function(ombix_S,".tostring",ombix_pkg_P_operator_tostring00);',
       } do
         assert(T.has(reg, line .. "\n"), line .. "\n" .. reg)
       end
-      assert(not T.has(reg, "ombix_pkg_Vec_size01);\n ombix_function(ombix_S,\".len\""))
+      -- size(int k), the last overload, takes an argument: #obj is not the size
+      assert(not T.has(reg, '".len"'), reg)
       assert(not T.has(text, "std::ostream\");"), "the stream is no bound type")
       local op = C.func(text, "ombix_pkg_P_operator_tostring00")
       assert(T.has(op, " std::ostringstream ombix_os;\n ombix_os << *p;\n" ..

@@ -45,8 +45,10 @@ T.cases {
         "static int ombix_collect_Vec (lua_State* ombix_S)",
         "{",
         " Vec* self = (Vec*) ombix_tousertype(ombix_S,1,0);",
+        " OMBIX_TRY {",
         " delete self;",
         " return 0;",
+        " } OMBIX_CATCH(ombix_S)",
         "}" }, "\n"))
     end },
 

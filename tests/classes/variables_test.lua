@@ -99,8 +99,10 @@ T.cases {
         ' ombix_Error ombix_nil = {2,0,"Point"};',
         ' ombix_error(ombix_S,"#vinvalid type in variable assignment.",&ombix_nil);',
         " }",
+        " OMBIX_TRY {",
         "  self->p = *((Point*)  ombix_toobject(ombix_S,2,\"Point\",0));",
         " return 0;",
+        " } OMBIX_CATCH(ombix_S)",
         "}",
         "",
       })
