@@ -58,12 +58,46 @@ typedef int lua_Function;
 #define OMBIX_BITLEN4(k)	(((k) >> 2) != 0 ? 2 + OMBIX_BITLEN2((k) >> 2) : OMBIX_BITLEN2(k))
 #define OMBIX_BITLEN2(k)	(((k) >> 1) != 0 ? 2 : (int)(k))
 
+/* converts the address of an object to that of its part of a base class, or back */
+typedef void* (*ombix_Cast) (void* p);
+
 /* filled by a failed argument check, read by ombix_error */
 typedef struct ombix_Error {
   int index;          /* stack index of the failed argument, as checked */
   int array;          /* 1 when an element of an array argument failed */
   const char* type;   /* expected type name */
 } ombix_Error;
+
+/* The failures of the overloads of a name tried so far, the latest first: the
+   chain hands it on, so that the first overload reports them all. */
+typedef struct ombix_Tried {
+  ombix_Error* err;   /* NULL: the end of the list */
+  const struct ombix_Tried* before;
+} ombix_Tried;
+
+/* The C++ a generated wrapper runs stands between OMBIX_TRY and OMBIX_CATCH(L)
+   and returns on its normal path: an exception ends in a Lua error, raised once
+   the handler has ended (ombix_exception, below). Nothing in C. */
+#ifdef __cplusplus
+#define OMBIX_TRY	try
+#define OMBIX_CATCH(L)	catch (...) { ombix_exception(L); } return lua_error(L);
+#else
+#define OMBIX_TRY
+#define OMBIX_CATCH(L)
+#endif
+
+/* a Lua string as C sees it: its bytes, embedded zeros kept, and their number */
+typedef struct ombix_String {
+  const char* data;   /* NULL for an absent argument */
+  size_t size;
+} ombix_String;
+
+/* The most elements of an array parameter whose size is known only at run
+   time: the block is allocated per call, so a size from Lua must stay sane. */
+#define OMBIX_MAXARRAY	16777216
+
+/* destroys the first count elements of an array made by ombix_newarray */
+typedef void (*ombix_Destroy) (void* items, size_t count);
 
 #ifdef __cplusplus
 extern "C" {
@@ -91,6 +125,22 @@ int ombix_isobject (lua_State* L, int lo, const char* type, int def,
 
 int ombix_isinteger (lua_State* L, int lo, const char* type, int range, int def,
                      ombix_Error* err);
+/* a string or a number, never nil: the check of a std::string */
+int ombix_islstring (lua_State* L, int lo, int def, ombix_Error* err);
+/* the size of an array parameter (its dimension, evaluated): a whole number
+   from 0 to OMBIX_MAXARRAY; err names the table at lo */
+int ombix_isarraysize (lua_State* L, int lo, double size, ombix_Error* err);
+
+/*
+** exact matches: the tests by which an overloaded name picks the overload whose
+** parameters the arguments fit without conversion (1 yes, 0 no; no record)
+*/
+/* a box holding an object whose type is exactly type (for a const type, also
+   its non-const twin): no base class, no derived class */
+int ombix_isexactobject (lua_State* L, int lo, const char* type);
+/* a number (not a numeric string) with a whole value that the range holds;
+   from Lua 5.3 on, an integer (a float is a double's exact match) */
+int ombix_isexactinteger (lua_State* L, int lo, int range);
 
 int ombix_isvaluearray (lua_State* L, int lo, int dim, int def, ombix_Error* err);
 int ombix_isbooleanarray (lua_State* L, int lo, int dim, int def, ombix_Error* err);
@@ -108,6 +158,12 @@ int ombix_isintegerarray (lua_State* L, int lo, const char* type, int range, int
 
 const char* ombix_typename (lua_State* L, int lo);
 void ombix_error (lua_State* L, const char* msg, ombix_Error* err);
+/* The failure of a call of an overloaded name: msg (a "#f" message) followed by
+   one line per overload, its signature from signatures (one per line, in
+   declaration order) and its failure from tried, which begins with the first
+   overload's. Raises; does not return. */
+void ombix_overloaderror (lua_State* L, const char* msg, const ombix_Tried* tried,
+                          const char* signatures);
 
 /*
 ** conversions: Lua values to C values (never fail)
@@ -116,6 +172,11 @@ lua_Number ombix_tonumber (lua_State* L, int narg, lua_Number def);
 const char* ombix_tostring (lua_State* L, int narg, const char* def);
 void* ombix_touserdata (lua_State* L, int narg, void* def);
 void* ombix_tousertype (lua_State* L, int narg, void* def);
+/* the object of the box at narg as an object of type (its "const " aside): its
+   address converted from the box's label, which must be type or derived from it
+   (through public bases); NULL for any other box, a value that is no box, or a
+   box whose object was deleted; def when absent */
+void* ombix_toobject (lua_State* L, int narg, const char* type, void* def);
 /* the object of a member array's table at lo, if it is an object of type
    (or const type) and the table is one the runtime made for it; else NULL */
 void* ombix_toarrayobject (lua_State* L, int lo, const char* type);
@@ -126,11 +187,28 @@ unsigned long long ombix_tounsigned (lua_State* L, int narg, int range,
                                      unsigned long long def);
 /* the C index (from 0) of a Lua index (from 1), saturated into int */
 int ombix_toindex (lua_State* L, int narg);
+/* the string at narg with its length (a number is converted in its slot);
+   data is NULL when the argument is absent and "" for any other value */
+ombix_String ombix_tolstring (lua_State* L, int narg);
+
+/*
+** Heap arrays of array parameters whose size is known only at run time: a
+** block of count elements of size bytes, held by a userdata that the call
+** leaves on the stack, so that Lua frees it whatever way the call ends. With
+** destroy, the block is collected by it: ombix_arrayfilled records how many
+** elements hold objects, and ombix_releasearray destroys them at once. A count
+** above OMBIX_MAXARRAY raises an error.
+*/
+void* ombix_newarray (lua_State* L, size_t count, size_t size, ombix_Destroy destroy);
+void ombix_arrayfilled (void* items, size_t count);
+void ombix_releasearray (void* items);
 
 lua_Number ombix_tofieldnumber (lua_State* L, int lo, int index, lua_Number def);
 const char* ombix_tofieldstring (lua_State* L, int lo, int index, const char* def);
 void* ombix_tofielduserdata (lua_State* L, int lo, int index, void* def);
 void* ombix_tofieldusertype (lua_State* L, int lo, int index, void* def);
+/* element index of the table at lo as ombix_toobject converts it; def for nil */
+void* ombix_tofieldobject (lua_State* L, int lo, int index, const char* type, void* def);
 int ombix_tofieldvalue (lua_State* L, int lo, int index, int def);
 int ombix_tofieldboolean (lua_State* L, int lo, int index, int def);
 long long ombix_tofieldinteger (lua_State* L, int lo, int index, int range, long long def);
@@ -146,8 +224,17 @@ void ombix_pushnumber (lua_State* L, lua_Number value);
 void ombix_pushstring (lua_State* L, const char* value);
 void ombix_pushuserdata (lua_State* L, void* value);
 void ombix_pushusertype (lua_State* L, void* value, const char* type);
+/* As ombix_pushusertype, for an object that is part of the object of the box at
+   owner (a member read through it, an element of its member array, a reference
+   a method of it returned): the box keeps the owner's box alive, and is emptied
+   when the owner's is (ombix_unbind). owner may also be a member-array table,
+   standing for its object's box. An object that Lua owns, or a box that has an
+   owner already, is left as it is. */
+void ombix_pushmember (lua_State* L, void* value, const char* type, int owner);
 void ombix_pushinteger (lua_State* L, long long value);
 void ombix_pushunsigned (lua_State* L, unsigned long long value);
+/* size bytes from value, embedded zeros included */
+void ombix_pushlstring (lua_State* L, const char* value, size_t size);
 
 void ombix_pushfieldvalue (lua_State* L, int lo, int index, int value);
 void ombix_pushfieldboolean (lua_State* L, int lo, int index, int value);
@@ -162,6 +249,8 @@ void ombix_pushfieldunsigned (lua_State* L, int lo, int index, unsigned long lon
 /*
 ** metatable events
 */
+/* stores the class events into the table at the top: the same function values
+   in every table of a state (Lua 5.1 and 5.2 compare two objects only then) */
 void ombix_classevents (lua_State* L);
 void ombix_moduleevents (lua_State* L);
 int ombix_ismodulemetatable (lua_State* L);
@@ -172,6 +261,14 @@ int ombix_ismodulemetatable (lua_State* L);
 void ombix_usertype (lua_State* L, const char* type);
 void ombix_cclass (lua_State* L, const char* lname, const char* name,
                    const char* base, lua_CFunction col);
+/* base is a public base of the class name: objects of name count as base
+   objects, and reach base's members (through its class table, after those of
+   the first base's chain), with their addresses converted by up (name* to
+   base*) and back by down (NULL when there is no way back); NULL conversions
+   keep the address. Registered after ombix_cclass, for every base of a C++
+   class (the first one too: its part need not start at the object's address). */
+void ombix_base (lua_State* L, const char* name, const char* base, ombix_Cast up,
+                 ombix_Cast down);
 void ombix_module (lua_State* L, const char* name, int hasvar);
 void ombix_beginmodule (lua_State* L, const char* name);
 void ombix_endmodule (lua_State* L);
@@ -179,8 +276,14 @@ void ombix_function (lua_State* L, const char* name, lua_CFunction func);
 void ombix_constant (lua_State* L, const char* name, lua_Number value);
 void ombix_variable (lua_State* L, const char* name, lua_CFunction get,
                      lua_CFunction set);
+/* an array of dim elements: # gives dim, ipairs visits them (from Lua 5.2 on) */
 void ombix_array (lua_State* L, const char* name, lua_CFunction get,
-                  lua_CFunction set);
+                  lua_CFunction set, size_t dim);
+/* What the get function of an array of dim elements returns for the C index
+   index (from 0) outside it: nil for the read just past the end by a C function
+   (as ipairs' iteration on Lua 5.3 and later makes, which stops there), else the
+   error "array indexing out of range." */
+int ombix_arrayend (lua_State* L, int index, size_t dim);
 
 /*
 ** opening and ownership
@@ -188,6 +291,8 @@ void ombix_array (lua_State* L, const char* name, lua_CFunction get,
 void ombix_open (lua_State* L);
 void* ombix_copy (lua_State* L, void* value, size_t size);
 void* ombix_clone (lua_State* L, void* value, lua_CFunction func);
+/* Forgets the object of the box at lo, and those of the boxes of its parts (see
+   ombix_pushmember): no ownership, no Lua-side fields, empty boxes. */
 void ombix_unbind (lua_State* L, int lo);
 
 /*
@@ -201,7 +306,100 @@ int ombix_luaopen (lua_State* L, lua_CFunction open);
 }
 
 extern "C++" {
+#include <exception>
+#include <new>
+#include <string>
 #include <type_traits>
+#include <typeinfo>
+#if defined(__GNUC__)
+#include <cxxabi.h>
+#include <stdlib.h>
+#endif
+
+/*
+** C++ exceptions. Every wrapper runs the C++ it calls inside a try block; its
+** handler calls ombix_exception, which pushes the error message (a position,
+** as luaL_error gives, then what() of a std::exception, or the type of any
+** other exception), and the wrapper raises that once the handler has ended, so
+** that no Lua error jumps out of a handler or across a C++ object.
+**
+** Errors of Lua itself pass through: LuaJIT throws a foreign exception (one
+** without a C++ type, as a thread's forced unwinding is), and a Lua built as
+** C++ throws a lua_longjmp* (PUC Lua's LUAI_THROW); both are thrown on. A Lua
+** built to throw another type defines OMBIX_LUA_EXCEPTION as that type where
+** the binding is compiled (and so does a compiler other than GCC and Clang,
+** where lua_longjmp* is not recognised by its name).
+*/
+inline int ombix_isluaerror (const std::type_info* t)
+{
+#if defined(__GNUC__)
+  /* the type's mangled name: catching it by type would need its definition */
+  return t != 0 && __builtin_strcmp(t->name(), "P11lua_longjmp") == 0;
+#else
+  (void)t;
+  return 0;
+#endif
+}
+
+inline void ombix_exception (lua_State* L)
+{
+  if (!std::current_exception())
+    throw;
+  try {
+    throw;
+  }
+#ifdef OMBIX_LUA_EXCEPTION
+  catch (OMBIX_LUA_EXCEPTION) {
+    throw;
+  }
+#endif
+  catch (const std::exception& e) {
+    luaL_where(L, 1);
+    lua_pushstring(L, e.what());
+    lua_concat(L, 2);
+  }
+  catch (...) {
+#if defined(__GNUC__)
+    const std::type_info* t = abi::__cxa_current_exception_type();
+    int status = -1;
+    char* name;
+    if (ombix_isluaerror(t))
+      throw;
+    name = t ? abi::__cxa_demangle(t->name(), 0, 0, &status) : 0;
+    luaL_where(L, 1);
+    lua_pushfstring(L, "C++ exception of type '%s'", name ? name : t ? t->name() : "?");
+    free(name);
+#else
+    luaL_where(L, 1);
+    lua_pushliteral(L, "C++ exception of unknown type");
+#endif
+    lua_concat(L, 2);
+  }
+}
+
+/*
+** The heap array of objects of T for an array parameter (ombix_newarray): the
+** elements are copies, made in place one by one, and the block's collector
+** destroys those made so far however the call ends.
+*/
+template <class T>
+struct ombix_objects {
+  static void destroy (void* items, size_t count)
+  {
+    T* a = static_cast<T*>(items);
+    while (count > 0)
+      a[--count].~T();
+  }
+  static T* make (lua_State* L, size_t count)
+  {
+    return static_cast<T*>(ombix_newarray(L, count, sizeof(T), destroy));
+  }
+  static void copy (T* items, int i, const T& value)
+  {
+    new (items + i) T(value);
+    ombix_arrayfilled(items, (size_t)i + 1);
+  }
+};
 
 /*
 ** The collector of a class in a C++ binding: deletes the object as a T. A class
@@ -217,8 +415,11 @@ template <class T>
 struct ombix_deleter<T, true> {
   static int collect (lua_State* L)
   {
-    delete static_cast<T*>(ombix_tousertype(L, 1, 0));
-    return 0;
+    try {
+      delete static_cast<T*>(ombix_tousertype(L, 1, 0));
+      return 0;
+    } catch (...) { ombix_exception(L); }
+    return lua_error(L);
   }
   static lua_CFunction collector () { return collect; }
 };
@@ -234,6 +435,30 @@ struct ombix_completedeleter<T, decltype(void(sizeof(T)))> : ombix_deleter<T> {}
 
 template <class T>
 inline lua_CFunction ombix_collector () { return ombix_completedeleter<T>::collector(); }
+
+/*
+** The conversions of a class D's address to that of its public base B and back
+** (ombix_base). Back is dynamic_cast for a polymorphic base, which checks that
+** the object is a D; static_cast for any other, where the language allows it
+** (not through a virtual base: there is no way back then).
+*/
+template <class D, class B>
+void* ombix_upcast (void* p) { return static_cast<B*>(static_cast<D*>(p)); }
+
+template <class D, class B, bool = std::is_polymorphic<B>::value>
+struct ombix_down {
+  template <class X>
+  static auto cast (X* p, int) -> decltype(static_cast<D*>(p)) { return static_cast<D*>(p); }
+  static D* cast (B*, long) { return 0; }
+};
+
+template <class D, class B>
+struct ombix_down<D, B, true> {
+  static D* cast (B* p, int) { return dynamic_cast<D*>(p); }
+};
+
+template <class D, class B>
+void* ombix_downcast (void* p) { return ombix_down<D, B>::cast(static_cast<B*>(p), 0); }
 }
 #endif
 

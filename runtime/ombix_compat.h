@@ -236,6 +236,10 @@ OMBIX_COMPAT_INLINE int ombix_compat_tointeger (lua_State* L, int idx, long long
   return isint;
 }
 
+/* whether the number at idx is an integer, not a float: only from 5.3 on can
+   a number tell (an overload's exact match for an integral parameter) */
+#define ombix_compat_isintegral(L,idx)	lua_isinteger(L, idx)
+
 /* the float at idx, once ombix_compat_tointeger has refused it (a string that
    cannot be a numeral is not converted again) */
 OMBIX_COMPAT_INLINE lua_Number ombix_compat_tonumber (lua_State* L, int idx, int* isnum)
@@ -281,6 +285,7 @@ OMBIX_COMPAT_INLINE int ombix_compat_tointeger (lua_State* L, int idx, long long
 
 #define ombix_compat_pushinteger(L,v)	lua_pushnumber(L, (lua_Number)(v))
 #define ombix_compat_pushunsigned(L,v)	lua_pushnumber(L, (lua_Number)(v))
+#define ombix_compat_isintegral(L,idx)	((void)(L), (void)(idx), 1)
 
 #endif
 

@@ -132,6 +132,71 @@ static int nextinchain (lua_State* L, int* depth)
   return 1;
 }
 
+/*
+** Member lookup tries the class tables of an object in this order: its
+** metatable chain (its label's class, that of the first base, and on), then
+** for a class with several bases the classes of the others, depth-first in
+** declaration order, so that every public base counts. A visit is called with
+** the index of a class table; it returns 1 when it is done, its result at the
+** top of the stack.
+*/
+typedef int (*classvisit) (lua_State* L, int mt);
+
+static int allclasses (lua_State* L, const ombix_Type* t, classvisit visit, int depth);
+
+/* the classes of t's bases after its first, below its first base's first */
+static int otherbases (lua_State* L, const ombix_Type* t, classvisit visit, int depth)
+{
+  int i;
+  if (depth > OMBIX_MAXCHAIN)
+    luaL_error(L, OMBIX_CHAINERROR);
+  if (t->nbases == 0)
+    return 0;
+  if (otherbases(L, t->bases[0].type, visit, depth + 1))
+    return 1;
+  for (i = 1; i < t->nbases; i++)
+    if (allclasses(L, t->bases[i].type, visit, depth + 1))
+      return 1;
+  return 0;
+}
+
+/* the class of t, then those of all its bases */
+static int allclasses (lua_State* L, const ombix_Type* t, classvisit visit, int depth)
+{
+  int i, top = lua_gettop(L);
+  if (depth > OMBIX_MAXCHAIN)
+    luaL_error(L, OMBIX_CHAINERROR);
+  ombix_pushmetatable(L, t);
+  if (lua_istable(L, -1) && visit(L, top + 1))
+    return 1;
+  lua_settop(L, top);
+  for (i = 0; i < t->nbases; i++)
+    if (allclasses(L, t->bases[i].type, visit, depth + 1))
+      return 1;
+  return 0;
+}
+
+/* The classes from the class table at the top of the stack up (replaced as
+   the walk goes), then the other bases of the type t there (may be NULL). */
+static int eachclass (lua_State* L, const ombix_Type* t, classvisit visit)
+{
+  int depth = 0, at = lua_gettop(L);
+  do {
+    if (visit(L, at))
+      return 1;
+    lua_settop(L, at);
+  } while (nextinchain(L, &depth));
+  lua_pop(L, 1);
+  return t && otherbases(L, t->plain, visit, 0);
+}
+
+/* the classes of the object at obj (any other value has none) */
+static int eachclassof (lua_State* L, int obj, classvisit visit)
+{
+  return lua_type(L, obj) == LUA_TUSERDATA && lua_getmetatable(L, obj) &&
+         eachclass(L, ombix_boxtype(L, obj), visit);
+}
+
 /* The index event runs on every member access; its closure keeps the key
    strings it looks up each time, and the user value of boxes without fields. */
 #define GET	lua_upvalueindex(1)
@@ -178,9 +243,54 @@ static int pushproxy (lua_State* L)
   return 1;
 }
 
+/* a member name (2) of the object (1) in the class table at mt: a raw field
+   (methods, constants), a getter's result or a member array's table */
+static int indexnamed (lua_State* L, int mt)
+{
+  lua_pushvalue(L, 2);
+  lua_rawget(L, mt);
+  if (!lua_isnil(L, -1))
+    return 1;
+  lua_pushvalue(L, GET);
+  lua_rawget(L, mt);
+  if (lua_istable(L, -1)) {
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    if (lua_iscfunction(L, -1)) {
+      lua_pushvalue(L, 1);
+      lua_pushvalue(L, 2);
+      lua_call(L, 2, 1);
+      return 1;
+    }
+    if (lua_istable(L, -1))
+      return pushproxy(L);
+  }
+  return 0;
+}
+
+/* The function of the class table at mt under the key at key, called with
+   the event's first n arguments for r results; 0 when there is none. */
+static int callclassfunction (lua_State* L, int mt, int key, int n, int r)
+{
+  int i;
+  lua_pushvalue(L, key);
+  lua_rawget(L, mt);
+  if (!lua_isfunction(L, -1))
+    return 0;
+  for (i = 1; i <= n; i++)
+    lua_pushvalue(L, i);
+  lua_call(L, n, r);
+  return 1;
+}
+
+/* a numeric key: the class's index read */
+static int indexnumeric (lua_State* L, int mt)
+{
+  return callclassfunction(L, mt, GETI, 2, 1);
+}
+
 static int class_index_event (lua_State* L)
 {
-  int numeric, depth = 0;
   if (lua_type(L, 1) != LUA_TUSERDATA) {
     if (lua_istable(L, 1))
       return module_index_event(L);
@@ -196,41 +306,8 @@ static int class_index_event (lua_State* L)
       return 1;
   }
   lua_settop(L, 2);
-  numeric = isnumerickey(L, 2);
-  lua_pushvalue(L, 1);
-  while (nextinchain(L, &depth)) {     /* 3: the metatable reached */
-    if (numeric) {
-      lua_pushvalue(L, GETI);
-      lua_rawget(L, 3);
-      if (lua_isfunction(L, -1)) {
-        lua_pushvalue(L, 1);
-        lua_pushvalue(L, 2);
-        lua_call(L, 2, 1);
-        return 1;
-      }
-    }
-    else {
-      lua_pushvalue(L, 2);
-      lua_rawget(L, 3);
-      if (!lua_isnil(L, -1))
-        return 1;
-      lua_pushvalue(L, GET);
-      lua_rawget(L, 3);
-      if (lua_istable(L, -1)) {
-        lua_pushvalue(L, 2);
-        lua_rawget(L, -2);
-        if (lua_iscfunction(L, -1)) {
-          lua_pushvalue(L, 1);
-          lua_pushvalue(L, 2);
-          lua_call(L, 2, 1);
-          return 1;
-        }
-        if (lua_istable(L, -1))
-          return pushproxy(L);
-      }
-    }
-    lua_settop(L, 3);
-  }
+  if (eachclassof(L, 1, isnumerickey(L, 2) ? indexnumeric : indexnamed))
+    return 1;
   lua_pushnil(L);
   return 1;
 }
@@ -241,92 +318,198 @@ static int class_index_event (lua_State* L)
 #undef NOPEER
 #define SET	lua_upvalueindex(1)
 #define SETI	lua_upvalueindex(2)
+#define GET	lua_upvalueindex(3)
+
+/* A member (key 2) of the class table at t that has a getter but no setter (a
+   const member, a member array, a getter-only member) cannot be assigned: the
+   value would only hide it from Lua, while C keeps the old one. */
+static void refuseassignment (lua_State* L, int t, int get)
+{
+  lua_pushvalue(L, get);
+  lua_rawget(L, t);
+  if (lua_istable(L, -1)) {
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    if (!lua_isnil(L, -1)) {
+      int array = lua_istable(L, -1);
+      const char* member = lua_tostring(L, 2);
+      const char* owner;
+      lua_pushvalue(L, t);
+      lua_rawget(L, LUA_REGISTRYINDEX);
+      owner = lua_isstring(L, -1) ? lua_tostring(L, -1) : "?";
+      if (array)
+        luaL_error(L, "member array '%s' of '%s' cannot be assigned (assign its elements)",
+                   member, owner);
+      luaL_error(L, "member '%s' of '%s' is read-only", member, owner);
+    }
+  }
+}
+
+static int newindexnamed (lua_State* L, int mt)
+{
+  if (callsetter(L, mt, SET))
+    return 1;
+  refuseassignment(L, mt, GET);
+  return 0;
+}
+
+static int newindexnumeric (lua_State* L, int mt)
+{
+  return callclassfunction(L, mt, SETI, 3, 0);
+}
 
 static int class_newindex_event (lua_State* L)
 {
-  int numeric, depth = 0;
   if (lua_type(L, 1) != LUA_TUSERDATA) {
-    if (lua_istable(L, 1))
+    if (lua_istable(L, 1)) {
+      /* a class table's own read-only (static) members are refused too */
+      lua_settop(L, 3);
+      lua_pushvalue(L, 1);
+      lua_rawget(L, LUA_REGISTRYINDEX);
+      if (lua_isstring(L, -1)) {
+        int hassetter = 0;
+        lua_pushvalue(L, SET);
+        lua_rawget(L, 1);
+        if (lua_istable(L, -1)) {
+          lua_pushvalue(L, 2);
+          lua_rawget(L, -2);
+          hassetter = !lua_isnil(L, -1);
+        }
+        if (!hassetter)
+          refuseassignment(L, 1, GET);
+      }
+      lua_settop(L, 3);
       return module_newindex_event(L);
+    }
     return 0;
   }
   lua_settop(L, 3);
-  numeric = isnumerickey(L, 2);
-  lua_pushvalue(L, 1);
-  while (nextinchain(L, &depth)) {     /* 4: the metatable reached */
-    if (numeric) {
-      lua_pushvalue(L, SETI);
-      lua_rawget(L, 4);
-      if (lua_isfunction(L, -1)) {
-        lua_pushvalue(L, 1);
-        lua_pushvalue(L, 2);
-        lua_pushvalue(L, 3);
-        lua_call(L, 3, 0);
-        return 0;
-      }
-    }
-    else if (callsetter(L, 4, SET))
-      return 0;
-    lua_settop(L, 4);
-  }
-  storeatpeer(L, 1, 2, 3);
+  if (!eachclassof(L, 1, isnumerickey(L, 2) ? newindexnumeric : newindexnamed))
+    storeatpeer(L, 1, 2, 3);
   return 0;
 }
 
 #undef SET
 #undef SETI
+#undef GET
 
-/* The seven operator events, each a closure over its operator key (".add",
-   ...). The left operand's chain decides; Lua turns comparison results into
-   booleans. */
-static int class_operator_event (lua_State* L)
+/*
+** Operators. Each event is a closure over its operator key (".add", ...),
+** and the functions found under it are the wrappers of C++ operators, member
+** or free, which check their operands themselves.
+*/
+#define OPKEY	lua_upvalueindex(1)
+
+/* the operator function in a class table at mt, left at the top */
+static int findoperator (lua_State* L, int mt)
 {
-  int depth = 0;
-  lua_settop(L, 2);
-  if (lua_isuserdata(L, 1)) {
-    lua_pushvalue(L, 1);
-    while (nextinchain(L, &depth)) {   /* 3: the metatable reached */
-      lua_pushvalue(L, lua_upvalueindex(1));
-      lua_rawget(L, 3);
-      if (lua_isfunction(L, -1)) {
-        lua_pushvalue(L, 1);
-        lua_pushvalue(L, 2);
-        lua_call(L, 2, 1);
-        return 1;
-      }
-      lua_pop(L, 1);
-    }
-  }
+  lua_pushvalue(L, OPKEY);
+  lua_rawget(L, mt);
+  return lua_isfunction(L, -1);
+}
+
+/* the operator function of the classes of the object at obj, left at the top */
+static int pushoperator (lua_State* L, int obj)
+{
+  int top = lua_gettop(L);
+  if (eachclassof(L, obj, findoperator))
+    return 1;
+  lua_settop(L, top);
+  return 0;
+}
+
+static int invalidoperand (lua_State* L)
+{
   ombix_error(L, "Attempt to perform operation on an invalid operand", NULL);
   return 0;
 }
 
-/* Lua 5.1 compares two values through __eq, __lt or __le only when both carry
-   the same event function, which the objects of two types do not (each type
-   metatable has closures of its own); later Luas call the event of one operand
-   (5.2 and 5.3 for ordering, 5.4 also for equality). The comparison events keep
-   the 5.1 answer on every version: only objects of one type compare; others are
-   unequal, and ordering them is the error Lua 5.1 raises. */
-static int sametype (lua_State* L)
+/* Two operands: the left one's classes decide, else the right one's, which
+   reaches a free operator whose left operand is no object (2 * v). The
+   operator gets both, as they stand. */
+static int class_binary_event (lua_State* L)
 {
-  int same = 0;
-  if (lua_type(L, 1) == LUA_TUSERDATA && lua_type(L, 2) == LUA_TUSERDATA &&
-      lua_getmetatable(L, 1)) {
-    if (lua_getmetatable(L, 2)) {
-      same = lua_rawequal(L, -1, -2);
-      lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-  }
-  return same;
+  lua_settop(L, 2);
+  if (!pushoperator(L, 1) && !pushoperator(L, 2))
+    return invalidoperand(L);
+  lua_pushvalue(L, 1);
+  lua_pushvalue(L, 2);
+  lua_call(L, 2, 1);
+  return 1;
 }
 
+/* One operand (-v, ~v, #v): Lua passes it twice (5.1's # passes nil second);
+   the operator gets it once. A class table's length is its own, as for any
+   table; anything else without the operator raises Lua's error. */
+static int class_unary_event (lua_State* L)
+{
+  lua_settop(L, 1);
+  if (!pushoperator(L, 1)) {
+    const char* length = lua_tostring(L, lua_upvalueindex(2));
+    if (length == NULL)
+      return invalidoperand(L);
+    if (lua_istable(L, 1)) {
+      lua_pushinteger(L, (lua_Integer)ombix_compat_udatalen(L, 1));
+      return 1;
+    }
+    return luaL_error(L, length, luaL_typename(L, 1));
+  }
+  lua_pushvalue(L, 1);
+  lua_call(L, 1, 1);
+  return 1;
+}
+
+/* The type two objects are compared as: the one of the two that the other is
+   derived from (or is), constness aside; NULL when they are not so related. */
+static const ombix_Type* commontype (lua_State* L)
+{
+  ombix_Type* a = ombix_boxtype(L, 1);
+  ombix_Type* b = ombix_boxtype(L, 2);
+  if (a == NULL || b == NULL)
+    return NULL;
+  if (ombix_isa(a->plain, b->plain))
+    return b->plain;
+  if (ombix_isa(b->plain, a->plain))
+    return a->plain;
+  return NULL;
+}
+
+/* the operator of the classes of the type t, from its own class up */
+static int pushtypeoperator (lua_State* L, const ombix_Type* t)
+{
+  int top = lua_gettop(L);
+  ombix_pushmetatable(L, t);
+  if (lua_istable(L, -1) && eachclass(L, t, findoperator))
+    return 1;
+  lua_settop(L, top);
+  return 0;
+}
+
+/*
+** Lua 5.1 and 5.2 compare two values through __eq, __lt or __le only when both
+** carry the same event function; every type metatable shares these, so any two
+** objects reach them, as on later Luas. Objects compare as C++ would: those of
+** one type, or of a class and one derived from it (constness aside), through
+** the comparison operator of that common type's class (or its bases). Without
+** ==, the same object (its addresses as the common type equal) is equal; an
+** object is never equal to one of an unrelated type, and ordering those is the
+** error Lua raises for values it cannot compare.
+*/
 static int class_order_event (lua_State* L)
 {
+  const ombix_Type* common;
   const char* t1 = luaL_typename(L, 1);
   const char* t2 = luaL_typename(L, 2);
-  if (sametype(L))
-    return class_operator_event(L);
+  lua_settop(L, 2);
+  common = commontype(L);
+  if (common) {
+    if (!pushtypeoperator(L, common))
+      return invalidoperand(L);
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 2);
+    lua_call(L, 2, 1);
+    return 1;
+  }
   if (strcmp(t1, t2) == 0)
     return luaL_error(L, "attempt to compare two %s values", t1);
   return luaL_error(L, "attempt to compare %s with %s", t1, t2);
@@ -334,32 +517,92 @@ static int class_order_event (lua_State* L)
 
 static int class_equal_event (lua_State* L)
 {
-  if (sametype(L))
-    return class_operator_event(L);
-  lua_pushboolean(L, 0);
+  const ombix_Type* common;
+  void *a, *b;
+  lua_settop(L, 2);
+  common = commontype(L);
+  if (common == NULL) {
+    lua_pushboolean(L, 0);
+    return 1;
+  }
+  if (pushtypeoperator(L, common)) {
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 2);
+    lua_call(L, 2, 1);
+    return 1;
+  }
+  a = ombix_boxvalue(L, 1);
+  b = ombix_boxvalue(L, 2);
+  ombix_upcast(ombix_boxtype(L, 1)->plain, &a, common->name);
+  ombix_upcast(ombix_boxtype(L, 2)->plain, &b, common->name);
+  lua_pushboolean(L, a != NULL && a == b);
   return 1;
 }
 
+/* An object called: its operator(), with all the arguments. A class table
+   called (Class(...)): a new object from its constructor, which Lua owns (when
+   the class has a collector) and collects. */
+static int class_call_event (lua_State* L)
+{
+  int n = lua_gettop(L);
+  if (lua_istable(L, 1)) {
+    lua_pushliteral(L, "new");
+    lua_rawget(L, 1);
+    if (!lua_isfunction(L, -1)) {
+      const char* name;
+      lua_pushvalue(L, 1);
+      lua_rawget(L, LUA_REGISTRYINDEX);
+      name = lua_tostring(L, -1);
+      return luaL_error(L, "class '%s' has no constructor", name ? name : "?");
+    }
+    lua_insert(L, 1);
+    lua_call(L, n, LUA_MULTRET);
+    if (lua_gettop(L) > 0)
+      ombix_takeobject(L, 1);
+    return lua_gettop(L);
+  }
+  if (!pushoperator(L, 1))
+    return luaL_error(L, "attempt to call a %s value", luaL_typename(L, 1));
+  lua_insert(L, 1);
+  lua_settop(L, n + 1);
+  lua_call(L, n, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+/* tostring of an object: its operator<< to a stream or its tostring(); else
+   what Lua writes for any value */
+static int class_tostring_event (lua_State* L)
+{
+  lua_settop(L, 1);
+  if (pushoperator(L, 1)) {
+    lua_pushvalue(L, 1);
+    lua_call(L, 1, 1);
+    return 1;
+  }
+  lua_pushfstring(L, "%s: %p", luaL_typename(L, 1), lua_topointer(L, 1));
+  return 1;
+}
+
+#undef OPKEY
+
 #define GCTABLE	lua_upvalueindex(1)
-#define UBOX	lua_upvalueindex(2)
 
 static int class_gc_event (lua_State* L)
 {
-  void* value = ombix_boxvalue(L, 1);
-  if (value == NULL)          /* unbound: nothing to release */
+  ombix_Box* b = ombix_tobox(L, 1);
+  if (b == NULL || b->value == NULL)      /* unbound: nothing to release */
     return 0;
   lua_settop(L, 1);
-  lua_pushlightuserdata(L, value);
-  lua_rawget(L, GCTABLE);
-  if (!lua_isfunction(L, 2))
+  if (!ombix_pushowned(L, GCTABLE, b))    /* not Lua's, or another family's box's */
     return 0;
   /* Lua forgets a dropped box (its box-table entry) before it collects it, so
      the address may have a new box by now: the object is then the new box's,
      which releases it when its own turn comes. Ownership therefore never needs
      a collection to flush such boxes first. */
-  lua_pushlightuserdata(L, value);
-  lua_rawget(L, UBOX);
-  if (!lua_isnil(L, 3) && !lua_rawequal(L, 3, 1))
+  ombix_pushboxes(L, b->type);           /* 3 */
+  lua_pushlightuserdata(L, b->value);
+  lua_rawget(L, 3);
+  if (!lua_isnil(L, -1) && !lua_rawequal(L, -1, 1))
     return 0;
   lua_pushvalue(L, 2);
   lua_pushvalue(L, 1);
@@ -368,12 +611,11 @@ static int class_gc_event (lua_State* L)
      The box is emptied too: Lua code can call this event itself, on an
      object it still uses, which must then find no object rather than a
      freed one. */
-  ombix_unbind(L, 1);
+  ombix_release(L, 1, GCTABLE, 3);
   return 0;
 }
 
 #undef GCTABLE
-#undef UBOX
 
 
 /*
@@ -387,15 +629,41 @@ static void setevent (lua_State* L, const char* name, lua_CFunction f)
   lua_rawset(L, -3);
 }
 
-void ombix_classevents (lua_State* L)
+/* an event closure over its key, and for one-operand ones the error for a
+   value without the operator (NULL: the generic one) */
+static void setoperator (lua_State* L, const char* event, const char* key, lua_CFunction f,
+                         const char* missing)
+{
+  lua_pushstring(L, event);
+  lua_pushstring(L, key);
+  if (missing)
+    lua_pushstring(L, missing);
+  else
+    lua_pushnil(L);
+  lua_pushcclosure(L, f, 2);
+  lua_rawset(L, -3);
+}
+
+/*
+** The class events, made once per state (the table OMBIX_EVENTS) and shared by
+** every type metatable. The bitwise ones are there on every Lua; only 5.3 and
+** later have the operators that reach them.
+*/
+void ombix_pushclassevents (lua_State* L)
 {
   static const struct { const char* event; const char* key; lua_CFunction f; } operators[] = {
-    {"__add", ".add", class_operator_event}, {"__sub", ".sub", class_operator_event},
-    {"__mul", ".mul", class_operator_event}, {"__div", ".div", class_operator_event},
+    {"__add", ".add", class_binary_event}, {"__sub", ".sub", class_binary_event},
+    {"__mul", ".mul", class_binary_event}, {"__div", ".div", class_binary_event},
+    {"__mod", ".mod", class_binary_event}, {"__band", ".band", class_binary_event},
+    {"__bor", ".bor", class_binary_event}, {"__bxor", ".bxor", class_binary_event},
+    {"__shl", ".shl", class_binary_event}, {"__shr", ".shr", class_binary_event},
+    {"__unm", ".unm", class_unary_event}, {"__bnot", ".bnot", class_unary_event},
     {"__lt", ".lt", class_order_event}, {"__le", ".le", class_order_event},
-    {"__eq", ".eq", class_equal_event}
+    {"__eq", ".eq", class_equal_event}, {"__call", ".call", class_call_event},
+    {"__tostring", ".tostring", class_tostring_event}
   };
   size_t i;
+  lua_newtable(L);
   lua_pushliteral(L, "__index");
   lua_pushliteral(L, ".get");
   lua_pushliteral(L, ".geti");
@@ -406,19 +674,32 @@ void ombix_classevents (lua_State* L)
   lua_pushliteral(L, "__newindex");
   lua_pushliteral(L, ".set");
   lua_pushliteral(L, ".seti");
-  lua_pushcclosure(L, class_newindex_event, 2);
+  lua_pushliteral(L, ".get");
+  lua_pushcclosure(L, class_newindex_event, 3);
   lua_rawset(L, -3);
-  for (i = 0; i < sizeof operators / sizeof operators[0]; i++) {
-    lua_pushstring(L, operators[i].event);
-    lua_pushstring(L, operators[i].key);
-    lua_pushcclosure(L, operators[i].f, 1);
-    lua_rawset(L, -3);
-  }
+  for (i = 0; i < sizeof operators / sizeof operators[0]; i++)
+    setoperator(L, operators[i].event, operators[i].key, operators[i].f, NULL);
+  setoperator(L, "__len", ".len", class_unary_event, "attempt to get length of a %s value");
   lua_pushliteral(L, "__gc");
   ombix_pushregistry(L, OMBIX_GC);
-  ombix_pushregistry(L, OMBIX_UBOX);
-  lua_pushcclosure(L, class_gc_event, 2);
+  lua_pushcclosure(L, class_gc_event, 1);
   lua_rawset(L, -3);
+}
+
+void ombix_classevents (lua_State* L)
+{
+  ombix_pushregistry(L, OMBIX_EVENTS);
+  if (!lua_istable(L, -1)) {            /* the runtime is not open in this state */
+    lua_pop(L, 1);
+    return;
+  }
+  lua_pushnil(L);
+  while (lua_next(L, -2)) {
+    lua_pushvalue(L, -2);
+    lua_insert(L, -2);
+    lua_rawset(L, -5);
+  }
+  lua_pop(L, 1);
 }
 
 void ombix_moduleevents (lua_State* L)

@@ -118,6 +118,23 @@ int ombix_isinteger (lua_State* L, int lo, const char* type, int range, int def,
   return fits(range, kind, i, f) ? 1 : ombix_reject(err, lo, 0, type);
 }
 
+int ombix_isexactinteger (lua_State* L, int lo, int range)
+{
+  long long i = 0;
+  lua_Number f = 0;
+  enum numberkind kind;
+  if (lua_type(L, lo) != LUA_TNUMBER || !ombix_compat_isintegral(L, lo))
+    return 0;
+  kind = readnumber(L, lo, &i, &f);
+  if (!fits(range, kind, i, f))
+    return 0;
+  /* a float that fits converts without overflow: whole when it converts back */
+  if (kind == FLOAT)
+    return (range & OMBIX_SIGNED) ? (lua_Number)(long long)f == f
+                                  : (lua_Number)(unsigned long long)f == f;
+  return 1;
+}
+
 /* as ombix_isnumberarray: a nil element passes only when def is nonzero */
 int ombix_isintegerarray (lua_State* L, int lo, const char* type, int range, int dim,
                           int def, ombix_Error* err)

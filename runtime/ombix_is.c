@@ -5,33 +5,37 @@
 #include "ombix_private.h"
 
 
-/* the class table of N, for N or const N; only tables can be class tables */
-static int lua_isusertable (lua_State* L, int lo, const char* type)
+/* Whether the type name at the top of the stack (a string, if it is one) is
+   type or, for a const type, its non-const twin; pops it. Compares with
+   "const " .. name without building that string. */
+static int popnamematches (lua_State* L, const char* type)
 {
   int ok = 0;
-  if (lua_istable(L, lo)) {
-    lua_pushvalue(L, lo);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_type(L, -1) == LUA_TSTRING) {
-      const char* name = lua_tostring(L, -1);
-      /* compares with "const " .. name without building that string */
-      ok = strcmp(name, type) == 0
-        || (strncmp(type, "const ", 6) == 0 && strcmp(type + 6, name) == 0);
-    }
-    lua_pop(L, 1);
+  if (lua_type(L, -1) == LUA_TSTRING) {
+    const char* name = lua_tostring(L, -1);
+    ok = strcmp(name, type) == 0
+      || (strncmp(type, "const ", 6) == 0 && strcmp(type + 6, name) == 0);
   }
+  lua_pop(L, 1);
   return ok;
 }
 
-/* a box labelled type, or one whose super set holds type */
+/* the class table of N, for N or const N; only tables can be class tables */
+static int lua_isusertable (lua_State* L, int lo, const char* type)
+{
+  if (!lua_istable(L, lo))
+    return 0;
+  lua_pushvalue(L, lo);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  return popnamematches(L, type);
+}
+
+/* a box labelled type, or a type derived from it, const objects counting as
+   const type only */
 static int lua_isusertype (lua_State* L, int lo, const char* type)
 {
-  int ok;
-  if (lua_type(L, lo) != LUA_TUSERDATA || !lua_getmetatable(L, lo))
-    return 0;
-  ok = ombix_standsfor(L, type);
-  lua_pop(L, 1);
-  return ok;
+  ombix_Type* t = ombix_boxtype(L, lo);
+  return t != NULL && ombix_countsas(t, type);
 }
 
 /* An object held by value or by reference is copied or reached through its box:
@@ -48,7 +52,8 @@ static int lua_isobject (lua_State* L, int lo, const char* type)
 ** box's peer table keeps under the proxy key, so neither a table built by hand
 ** nor one whose ".self" was replaced passes. The object must still be there (a
 ** deleted one leaves an empty box) and count as type or const type, so an
-** accessor handed another class's array table reads nothing.
+** accessor handed another class's array table reads nothing; its address is
+** converted to type's.
 */
 void* ombix_toarrayobject (lua_State* L, int lo, const char* type)
 {
@@ -68,10 +73,8 @@ void* ombix_toarrayobject (lua_State* L, int lo, const char* type)
       if (lua_istable(L, -1)) {
         lua_pushvalue(L, lo);
         lua_rawget(L, -2);
-        if (lua_toboolean(L, -1)
-            && (lua_isusertype(L, box, type)
-                || lua_isusertype(L, box, lua_pushfstring(L, "const %s", type))))
-          object = ombix_boxvalue(L, box);
+        if (lua_toboolean(L, -1))
+          object = ombix_toobject(L, box, type, NULL);
       }
     }
   }
@@ -199,6 +202,47 @@ int ombix_isobject (lua_State* L, int lo, const char* type, int def,
   return ombix_reject(err, lo, 0, type);
 }
 
+int ombix_islstring (lua_State* L, int lo, int def, ombix_Error* err)
+{
+  if (isabsent(L, lo)) {
+    if (def)
+      return 1;
+  }
+  else if (lua_isstring(L, lo))
+    return 1;
+  return ombix_reject(err, lo, 0, "string");
+}
+
+#define STRING(x)	#x
+#define NUMERAL(x)	STRING(x)
+
+/* NaN fails the first comparison; a fraction cannot be a count (tested once
+   the size is known to convert) */
+int ombix_isarraysize (lua_State* L, int lo, double size, ombix_Error* err)
+{
+  (void)L;
+  if (!(size >= 0))
+    return ombix_reject(err, lo, 0, "array of a size from 0 up");
+  if (size > OMBIX_MAXARRAY)
+    return ombix_reject(err, lo, 0, "array of at most " NUMERAL(OMBIX_MAXARRAY) " elements");
+  if (size != (double)(long)size)
+    return ombix_reject(err, lo, 0, "array of a size from 0 up");
+  return 1;
+}
+
+
+/*
+** exact matches: cheap, and no record, since a failure only means that the
+** chain of overloads decides
+*/
+
+int ombix_isexactobject (lua_State* L, int lo, const char* type)
+{
+  if (ombix_boxvalue(L, lo) == NULL || !lua_getmetatable(L, lo))
+    return 0;
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  return popnamematches(L, type);
+}
 
 /*
 ** arrays: the argument is a table whose elements 1..dim are tested
@@ -332,6 +376,19 @@ const char* ombix_typename (lua_State* L, int lo)
   return lua_tostring(L, -1);
 }
 
+/* pushes what a record of a failed call says: which argument, what it is and
+   what was expected */
+static void pushfailure (lua_State* L, ombix_Error* err)
+{
+  const char* provided = ombix_typename(L, err->index);
+  if (err->array)
+    lua_pushfstring(L, "argument #%d is array of '%s'; array of '%s' expected.",
+                    err->index, provided, err->type);
+  else
+    lua_pushfstring(L, "argument #%d is '%s'; '%s' expected.", err->index, provided, err->type);
+  lua_remove(L, -2);
+}
+
 void ombix_error (lua_State* L, const char* msg, ombix_Error* err)
 {
   const char* provided;
@@ -340,16 +397,13 @@ void ombix_error (lua_State* L, const char* msg, ombix_Error* err)
     luaL_error(L, "%s", msg);
     return;
   }
-  provided = ombix_typename(L, err->index);
   if (msg[1] == 'f') {
-    if (err->array)
-      luaL_error(L, "%s\n     argument #%d is array of '%s'; array of '%s' expected.\n",
-                 msg + 2, err->index, provided, err->type);
-    else
-      luaL_error(L, "%s\n     argument #%d is '%s'; '%s' expected.\n",
-                 msg + 2, err->index, provided, err->type);
+    pushfailure(L, err);
+    luaL_error(L, "%s\n     %s\n", msg + 2, lua_tostring(L, -1));
+    return;
   }
-  else if (msg[1] == 'v') {
+  provided = ombix_typename(L, err->index);
+  if (msg[1] == 'v') {
     if (err->array)
       luaL_error(L, "%s\n     value is array of '%s'; array of '%s' expected.\n",
                  msg + 2, provided, err->type);
@@ -357,4 +411,25 @@ void ombix_error (lua_State* L, const char* msg, ombix_Error* err)
       luaL_error(L, "%s\n     value is '%s'; '%s' expected.\n",
                  msg + 2, provided, err->type);
   }
+}
+
+void ombix_overloaderror (lua_State* L, const char* msg, const ombix_Tried* tried,
+                          const char* signatures)
+{
+  luaL_where(L, 1);
+  lua_pushstring(L, msg + 2);
+  lua_concat(L, 2);
+  for (; tried != NULL && tried->err != NULL && *signatures != '\0'; tried = tried->before) {
+    const char* end = strchr(signatures, '\n');
+    size_t len = end ? (size_t)(end - signatures) : strlen(signatures);
+    lua_pushliteral(L, "\n     ");
+    lua_pushlstring(L, signatures, len);
+    lua_pushliteral(L, ": ");
+    pushfailure(L, tried->err);
+    lua_concat(L, 5);
+    signatures += end ? len + 1 : len;
+  }
+  lua_pushliteral(L, "\n");
+  lua_concat(L, 2);
+  lua_error(L);
 }

@@ -10,8 +10,9 @@
 const char ombix_registrykeys[OMBIX_NTABLES] = {0};
 
 const char* const ombix_registrynames[OMBIX_NTABLES] = {
-  "ombix_super", "ombix_gc", "ombix_ubox", "ombix_collector", "ombix_fieldstring",
-  "ombix_nopeer", "ombix_proxykey", "ombix_commonclass"
+  "ombix_types", "ombix_gc", "ombix_ubox", "ombix_collector",
+  "ombix_fieldstring", "ombix_nopeer", "ombix_proxykey", "ombix_ownerkey", "ombix_memberskey",
+  "ombix_events", "ombix_arrayblock", "ombix_commonclass"
 };
 
 
@@ -84,34 +85,6 @@ static int ombix_newmetatable (lua_State* L, const char* name)
   return created;
 }
 
-/* add base, and what base's super set holds now, to type's super set */
-static void mapsuper (lua_State* L, const char* type, const char* base)
-{
-  int top = lua_gettop(L);
-  ombix_pushregistry(L, OMBIX_SUPER);             /* super */
-  lua_pushstring(L, type);
-  lua_rawget(L, LUA_REGISTRYINDEX);               /* super mt */
-  if (lua_istable(L, -1)) {
-    lua_pushvalue(L, -1);
-    ombix_subtable(L, top + 1);                   /* super mt set */
-    lua_pushstring(L, base);
-    lua_pushboolean(L, 1);
-    lua_rawset(L, -3);
-    lua_pushstring(L, base);
-    lua_rawget(L, LUA_REGISTRYINDEX);             /* super mt set bmt */
-    lua_rawget(L, top + 1);                       /* super mt set bset */
-    if (lua_istable(L, -1)) {
-      lua_pushnil(L);
-      while (lua_next(L, -2)) {
-        lua_pushvalue(L, -2);
-        lua_insert(L, -2);
-        lua_rawset(L, -5);
-      }
-    }
-  }
-  lua_settop(L, top);
-}
-
 /* the chain used by member lookup: type's metatable -> base's, or the common class */
 static void mapinheritance (lua_State* L, const char* type, const char* base)
 {
@@ -147,7 +120,7 @@ void ombix_usertype (lua_State* L, const char* type)
 {
   const char* ctype = pushconstname(L, type);
   if (ombix_newmetatable(L, ctype) && ombix_newmetatable(L, type))
-    mapsuper(L, type, ctype);
+    ombix_newtype(L, type, ctype);
   lua_pop(L, 1);
 }
 
@@ -158,11 +131,8 @@ void ombix_cclass (lua_State* L, const char* lname, const char* name,
   const char* cname = pushconstname(L, name);
   mapinheritance(L, name, base);
   mapinheritance(L, cname, name);
-  if (base && *base) {
-    const char* cbase = pushconstname(L, base);
-    mapsuper(L, cname, cbase);
-    mapsuper(L, name, base);
-  }
+  if (base && *base)
+    ombix_addbase(L, name, base, NULL, NULL, 1);
   /* The const twin gets the collector too: a const object is still an object
      of the class, deleted as one. Without a collector the fields stay unset. */
   setcollector(L, name, col);
@@ -173,6 +143,12 @@ void ombix_cclass (lua_State* L, const char* lname, const char* name,
   if (lua_istable(L, -1))
     lua_rawset(L, module);
   lua_settop(L, module);
+}
+
+void ombix_base (lua_State* L, const char* name, const char* base, ombix_Cast up,
+                 ombix_Cast down)
+{
+  ombix_addbase(L, name, base, up, down, 0);
 }
 
 void ombix_module (lua_State* L, const char* name, int hasvar)
@@ -247,8 +223,37 @@ void ombix_variable (lua_State* L, const char* name, lua_CFunction get,
   }
 }
 
+/* # of an array: its dimension */
+static int arraylength (lua_State* L)
+{
+  lua_pushvalue(L, lua_upvalueindex(1));
+  return 1;
+}
+
+/* ipairs' step over an array (Lua 5.2 and 5.3 ask __ipairs): the next element,
+   read through the array's events, up to the dimension */
+static int arraystep (lua_State* L)
+{
+  lua_Integer i = (lua_Integer)lua_tonumber(L, 2) + 1;
+  if (i > (lua_Integer)lua_tonumber(L, lua_upvalueindex(1)))
+    return 0;
+  lua_pushinteger(L, i);
+  lua_pushinteger(L, i);
+  lua_gettable(L, 1);
+  return 2;
+}
+
+static int arrayipairs (lua_State* L)
+{
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_pushcclosure(L, arraystep, 1);
+  lua_pushvalue(L, 1);
+  lua_pushinteger(L, 0);
+  return 3;
+}
+
 void ombix_array (lua_State* L, const char* name, lua_CFunction get,
-                  lua_CFunction set)
+                  lua_CFunction set, size_t dim)
 {
   pushmembertable(L, ".get");
   lua_pushstring(L, name);
@@ -259,10 +264,33 @@ void ombix_array (lua_State* L, const char* name, lua_CFunction get,
   lua_pushliteral(L, "__newindex");
   lua_pushcfunction(L, set ? set : const_array);
   lua_rawset(L, -3);
+  lua_pushliteral(L, "__len");
+  lua_pushinteger(L, (lua_Integer)dim);
+  lua_pushcclosure(L, arraylength, 1);
+  lua_rawset(L, -3);
+  lua_pushliteral(L, "__ipairs");
+  lua_pushinteger(L, (lua_Integer)dim);
+  lua_pushcclosure(L, arrayipairs, 1);
+  lua_rawset(L, -3);
   lua_pushvalue(L, -1);
   lua_setmetatable(L, -2);
   lua_rawset(L, -3);
   lua_pop(L, 1);
+}
+
+/* Lua 5.4's ipairs (and 5.3's without __ipairs) reads elements through the
+   array's events until one is nil: the read just past the end from C (the
+   iterator, which the Lua code did not write) ends it; any other read outside
+   is the Lua code's error. */
+int ombix_arrayend (lua_State* L, int index, size_t dim)
+{
+  lua_Debug ar;
+  if (index >= 0 && (size_t)index == dim && lua_getstack(L, 1, &ar) &&
+      lua_getinfo(L, "S", &ar) && strcmp(ar.what, "C") == 0) {
+    lua_pushnil(L);
+    return 1;
+  }
+  return luaL_error(L, "array indexing out of range.");
 }
 
 
@@ -286,41 +314,182 @@ void* ombix_copy (lua_State* L, void* value, size_t size)
   return copy;
 }
 
+/* registry table t's entry for the address value becomes the value at the top
+   of the stack, which is popped */
+static void setentry (lua_State* L, int t, void* value)
+{
+  ombix_pushregistry(L, t);
+  lua_pushlightuserdata(L, value);
+  lua_pushvalue(L, -3);
+  lua_rawset(L, -3);
+  lua_pop(L, 2);
+}
+
+/* A fresh object: the next box made for it takes it (ombix_claim), and so its
+   family; until then any box of the address may release it. */
 void* ombix_clone (lua_State* L, void* value, lua_CFunction func)
 {
-  ombix_pushregistry(L, OMBIX_GC);
-  lua_pushlightuserdata(L, value);
-  lua_pushcfunction(L, func ? func : ombix_default_collect);
-  lua_rawset(L, -3);
-  lua_pop(L, 1);
+  lua_pushnil(L);
+  lua_pushcclosure(L, func ? func : ombix_default_collect, 1);
+  setentry(L, OMBIX_GC, value);
   return value;
 }
 
-/* Forgets the object of the box at lo: no ownership, no box-table entry (unless
-   the address has another box by now), no Lua-side fields, an empty block. */
-void ombix_unbind (lua_State* L, int lo)
+/* The releasing function of value in the OMBIX_GC table at gc, pushed, and
+   the record whose family claimed it (NULL when none did); 0, and nil pushed,
+   when Lua does not own value. */
+static int pushreleaser (lua_State* L, int gc, void* value, ombix_Type** claimant)
 {
-  void* value = ombix_boxvalue(L, lo);
-  if (value == NULL)
-    return;
-  lo = absindex(L, lo);
+  lua_pushlightuserdata(L, value);
+  lua_rawget(L, gc);
+  *claimant = NULL;
+  if (!lua_isfunction(L, -1))
+    return 0;
+  if (lua_getupvalue(L, -1, 1)) {
+    *claimant = (ombix_Type*)lua_touserdata(L, -1);
+    lua_pop(L, 1);
+  }
+  return 1;
+}
+
+void ombix_claim (lua_State* L, void* value, ombix_Type* t)
+{
+  ombix_Type* claimant;
   ombix_pushregistry(L, OMBIX_GC);
+  if (pushreleaser(L, lua_gettop(L), value, &claimant) && claimant == NULL) {
+    lua_pushlightuserdata(L, t->plain);
+    lua_setupvalue(L, -2, 1);
+  }
+  lua_pop(L, 2);
+}
+
+static int sameowner (ombix_Type* claimant, const ombix_Box* b)
+{
+  return claimant == NULL ||
+         (b->type != NULL && ombix_familyof(claimant) == ombix_familyof(b->type));
+}
+
+int ombix_pushowned (lua_State* L, int gc, const ombix_Box* b)
+{
+  ombix_Type* claimant;
+  if (pushreleaser(L, absindex(L, gc), b->value, &claimant) && sameowner(claimant, b))
+    return 1;
+  lua_pop(L, 1);
+  return 0;
+}
+
+int ombix_ownedby (lua_State* L, int gc, const ombix_Box* b)
+{
+  int owned = ombix_pushowned(L, gc, b);
+  lua_pop(L, owned);
+  return owned;
+}
+
+/* Lua gives up the object at value (the table OMBIX_GC at gc) */
+static void disown (lua_State* L, int gc, void* value)
+{
   lua_pushlightuserdata(L, value);
   lua_pushnil(L);
-  lua_rawset(L, -3);
-  lua_pop(L, 1);
-  ombix_pushregistry(L, OMBIX_UBOX);
+  lua_rawset(L, gc);
+}
+
+/* Empties the box b at lo, its ownership settled: its entry in the box table at
+   boxes (unless the address has another box by now), its Lua-side fields and its
+   object go. Pushes the table of the boxes of its parts and returns 1, when it
+   has parts. */
+static int emptybox (lua_State* L, int lo, ombix_Box* b, int boxes)
+{
+  void* value = b->value;
+  int parts = 0;
+  b->value = NULL;
   lua_pushlightuserdata(L, value);
-  lua_rawget(L, -2);
+  lua_rawget(L, boxes);
   if (lua_rawequal(L, -1, lo)) {
     lua_pushlightuserdata(L, value);
     lua_pushnil(L);
-    lua_rawset(L, -4);
+    lua_rawset(L, boxes);
   }
-  lua_pop(L, 2);
+  lua_pop(L, 1);
+  ombix_compat_getuservalue(L, lo);
   ombix_pushregistry(L, OMBIX_NOPEER);
+  if (!lua_rawequal(L, -1, -2) && lua_istable(L, -2)) {
+    ombix_pushregistry(L, OMBIX_MEMBERSKEY);
+    lua_rawget(L, -3);
+    parts = lua_istable(L, -1);
+    if (parts)
+      lua_insert(L, -3);
+    else
+      lua_pop(L, 1);
+  }
   ombix_compat_setuservalue(L, lo);
-  *(void**)lua_touserdata(L, lo) = NULL;
+  lua_pop(L, 1);
+  return parts;
+}
+
+/* emptybox, after the ownership of the box's family (if it has it) goes */
+static int unbindbox (lua_State* L, int lo)
+{
+  ombix_Box* b = ombix_tobox(L, lo);
+  int parts;
+  if (b == NULL || b->value == NULL)
+    return 0;
+  ombix_pushregistry(L, OMBIX_GC);
+  if (ombix_ownedby(L, -1, b))
+    disown(L, lua_gettop(L), b->value);
+  lua_pop(L, 1);
+  ombix_pushboxes(L, b->type);
+  parts = emptybox(L, lo, b, lua_gettop(L));
+  lua_remove(L, -1 - parts);
+  return parts;
+}
+
+/* the boxes of the parts table at the top, appended to the queue table at
+   queue of n boxes; the parts table is popped; the new count */
+static int enqueue (lua_State* L, int queue, int n)
+{
+  lua_pushnil(L);
+  while (lua_next(L, -2)) {
+    lua_pop(L, 1);
+    lua_pushvalue(L, -1);
+    lua_rawseti(L, queue, ++n);
+  }
+  lua_pop(L, 1);
+  return n;
+}
+
+/* The parts (their table at the top, above top), the parts of parts and so on
+   go too, breadth first: a chain of references can be long. */
+static void unbindparts (lua_State* L, int top)
+{
+  int queue = lua_gettop(L);
+  int n, i;
+  lua_newtable(L);                      /* the queue, below the parts table */
+  lua_insert(L, -2);
+  n = enqueue(L, queue, 0);
+  for (i = 1; i <= n; i++) {
+    lua_rawgeti(L, queue, i);
+    if (unbindbox(L, lua_gettop(L)))
+      n = enqueue(L, queue, n);
+    lua_pop(L, 1);
+  }
+  lua_settop(L, top);
+}
+
+void ombix_unbind (lua_State* L, int lo)
+{
+  int top = lua_gettop(L);
+  lo = absindex(L, lo);
+  if (unbindbox(L, lo))
+    unbindparts(L, top);
+}
+
+void ombix_release (lua_State* L, int lo, int gc, int boxes)
+{
+  int top = lua_gettop(L);
+  ombix_Box* b = ombix_tobox(L, lo);
+  disown(L, gc, b->value);
+  if (emptybox(L, lo, b, boxes))
+    unbindparts(L, top);
 }
 
 
@@ -336,59 +505,66 @@ static int ombix_bnd_type (lua_State* L)
   return 1;
 }
 
-/* 1 when Lua owns the object at address value; its releasing function is
-   left on the stack either way (nil when there is none) */
-static int pushowner (lua_State* L, void* value)
-{
-  ombix_pushregistry(L, OMBIX_GC);
-  lua_pushlightuserdata(L, value);
-  lua_rawget(L, -2);
-  lua_remove(L, -2);
-  return lua_isfunction(L, -1);
-}
-
 /*
 ** Lua takes an object only with the collector of its class (the one of the
 ** class itself for a const object), which deletes it as what it is. Without
 ** one (a C binding, a class whose destructor cannot be called) nothing is
-** taken: releasing a C++ object with free() would be wrong. An object Lua owns
-** already keeps the function it has: that one matches how the object was made,
-** whatever a cast relabelled its box as since.
+** taken: releasing a C++ object with free() would be wrong. Nor is a part of
+** another object taken (a member, or what a reference reached). An object Lua
+** owns already keeps the function it has: that one matches how the object was
+** made, whatever a cast relabelled its box as since.
 */
-static int ombix_bnd_takeownership (lua_State* L)
+int ombix_takeobject (lua_State* L, int lo)
 {
-  int owned = 0;
-  void* value = ombix_boxvalue(L, 1);   /* an emptied box has nothing to own */
-  lua_settop(L, 1);
-  if (value && lua_getmetatable(L, 1)) {
-    if (pushowner(L, value))
-      owned = 1;
-    else {
-      lua_CFunction col;
-      ombix_pushregistry(L, OMBIX_COLLECTOR);
-      lua_pushvalue(L, 2);
-      lua_rawget(L, -2);
-      col = lua_tocfunction(L, -1);
-      if (col) {
-        ombix_clone(L, value, col);
-        owned = 1;
-      }
+  ombix_Box* b = ombix_tobox(L, lo);
+  int top = lua_gettop(L), taken = 0;
+  ombix_Type* claimant;
+  lua_CFunction col;
+  if (b == NULL || b->value == NULL || b->type == NULL)  /* an emptied box has nothing */
+    return 0;
+  lo = absindex(L, lo);
+  ombix_pushregistry(L, OMBIX_GC);
+  if (pushreleaser(L, top + 1, b->value, &claimant)) {
+    taken = sameowner(claimant, b);
+    lua_settop(L, top);
+    return taken;
+  }
+  ombix_compat_getuservalue(L, lo);
+  if (lua_istable(L, -1)) {
+    ombix_pushregistry(L, OMBIX_OWNERKEY);
+    lua_rawget(L, -2);
+    if (!lua_isnil(L, -1)) {
+      lua_settop(L, top);
+      return 0;
     }
   }
-  lua_pushboolean(L, owned);
+  ombix_pushregistry(L, OMBIX_COLLECTOR);
+  lua_getmetatable(L, lo);
+  lua_rawget(L, -2);
+  col = lua_tocfunction(L, -1);
+  if (col) {
+    ombix_clone(L, b->value, col);
+    ombix_claim(L, b->value, b->type);
+    taken = 1;
+  }
+  lua_settop(L, top);
+  return taken;
+}
+
+static int ombix_bnd_takeownership (lua_State* L)
+{
+  lua_pushboolean(L, ombix_takeobject(L, 1));
   return 1;
 }
 
 static int ombix_bnd_releaseownership (lua_State* L)
 {
   int released = 0;
-  if (lua_type(L, 1) == LUA_TUSERDATA) {
-    void* value = ombix_boxvalue(L, 1);
-    if (pushowner(L, value)) {
-      ombix_pushregistry(L, OMBIX_GC);
-      lua_pushlightuserdata(L, value);
-      lua_pushnil(L);
-      lua_rawset(L, -3);
+  ombix_Box* b = ombix_tobox(L, 1);
+  if (b && b->value) {
+    ombix_pushregistry(L, OMBIX_GC);
+    if (ombix_ownedby(L, -1, b)) {
+      disown(L, lua_gettop(L), b->value);
       released = 1;
     }
   }
@@ -396,14 +572,40 @@ static int ombix_bnd_releaseownership (lua_State* L)
   return 1;
 }
 
+/*
+** The object as one of another type: to a base, its part of that base; to a
+** derived type, the object its part is (nil when that cannot be known: a
+** virtual base without virtual functions, or an object that is no such one);
+** to another class of its family that is neither (a sibling base), nil; to a
+** type of another family, the same address read as that type.
+*/
 static int ombix_bnd_cast (lua_State* L)
 {
-  void* value = ombix_tousertype(L, 1, NULL);
-  const char* type = ombix_tostring(L, 2, NULL);
-  if (value && type)
-    ombix_pushusertype(L, value, type);
-  else
+  ombix_Box* b = ombix_tobox(L, 1);
+  const char* name = ombix_tostring(L, 2, NULL);
+  ombix_Type *from, *to;
+  void* value;
+  if (b == NULL || b->value == NULL || name == NULL) {
     lua_pushnil(L);
+    return 1;
+  }
+  value = b->value;
+  from = b->type ? b->type->plain : NULL;
+  to = ombix_findtypenow(L, name);
+  if (from && to) {
+    int ok = 1;
+    if (ombix_isa(from, to->plain))
+      ombix_upcast(from, &value, to->plain->name);
+    else if (ombix_isa(to->plain, from))
+      ok = ombix_downcast(to->plain, from, &value);
+    else if (ombix_familyof(from) == ombix_familyof(to))
+      ok = 0;
+    if (!ok) {
+      lua_pushnil(L);
+      return 1;
+    }
+  }
+  ombix_pushbox(L, value, to);
   return 1;
 }
 
@@ -412,30 +614,27 @@ static int ombix_bnd_cast (lua_State* L)
 ** opening
 */
 
-/* a table holding its own weak mode, set as its own metatable */
-static void pushweaktable (lua_State* L, const char* mode)
-{
-  lua_newtable(L);
-  lua_pushliteral(L, "__mode");
-  lua_pushstring(L, mode);
-  lua_rawset(L, -3);
-  lua_pushvalue(L, -1);
-  lua_setmetatable(L, -2);
-}
-
 static void newregistrytable (lua_State* L, int t)
 {
   switch (t) {
     case OMBIX_UBOX:                /* weak values: a box goes when Lua drops it */
-      pushweaktable(L, "v");
+      ombix_pushweaktable(L, "v");
       break;
     case OMBIX_FIELDSTRING:         /* weak keys: the strings go with their table */
-      pushweaktable(L, "k");
+      ombix_pushweaktable(L, "k");
+      break;
+    case OMBIX_EVENTS:
+      ombix_pushclassevents(L);
       break;
     case OMBIX_COMMONCLASS:
       ombix_newmetatable(L, ombix_registrynames[t]);
       lua_getfield(L, LUA_REGISTRYINDEX, ombix_registrynames[t]);
       return;                       /* registered under its name already */
+    case OMBIX_ARRAYBLOCK:
+      lua_newtable(L);
+      lua_pushcfunction(L, ombix_collectarray);
+      lua_setfield(L, -2, "__gc");
+      break;
     default:
       lua_newtable(L);
       break;

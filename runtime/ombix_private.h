@@ -36,13 +36,21 @@ static inline int ombix_reject (ombix_Error* err, int lo, int array, const char*
 ** each with the static library) finds them there and shares them.
 */
 enum ombix_registrytable {
-  OMBIX_SUPER,        /* type metatable -> super set (type name -> true) */
-  OMBIX_GC,           /* object address -> releasing function */
-  OMBIX_UBOX,         /* object address -> its box; weak values */
+  OMBIX_TYPES,        /* type name -> its record (a full userdata); the address of a
+                         name asked for before -> the record (a light userdata) */
+  OMBIX_GC,           /* object address -> releasing function; its upvalue, the record (a
+                         light userdata) of a type of the family whose box owns the object,
+                         the first boxed there once owned (nil until then) */
+  OMBIX_UBOX,         /* object address -> its box, for types never registered; weak values */
   OMBIX_COLLECTOR,    /* type metatable -> the collector of its class */
   OMBIX_FIELDSTRING,  /* table -> {index -> converted string}; weak keys */
   OMBIX_NOPEER,       /* the empty user value of boxes without Lua-side fields */
   OMBIX_PROXYKEY,     /* key, in a peer table, of the record of the object's member-array tables */
+  OMBIX_OWNERKEY,     /* key, in a peer table, of the box whose object holds this box's object */
+  OMBIX_MEMBERSKEY,   /* key, in a peer table, of the boxes of the objects this box's object
+                         holds (box -> true; weak keys) */
+  OMBIX_EVENTS,       /* event name -> the class event that every type metatable shares */
+  OMBIX_ARRAYBLOCK,   /* the metatable of heap arrays of objects (ombix_newarray) */
   OMBIX_COMMONCLASS,  /* the metatable at the end of every class chain */
   OMBIX_NTABLES
 };
@@ -72,39 +80,159 @@ static inline void ombix_subtable (lua_State* L, int t)
   lua_rawset(L, t);
 }
 
-/* the pointer in the block of the box at lo; NULL for anything but a box (a
-   full userdata too small to hold a pointer is none either) */
-static inline void* ombix_boxvalue (lua_State* L, int lo)
+/* a table holding its own weak mode, set as its own metatable */
+static inline void ombix_pushweaktable (lua_State* L, const char* mode)
 {
-  if (lua_type(L, lo) != LUA_TUSERDATA || ombix_compat_udatalen(L, lo) < sizeof(void*))
-    return NULL;
-  return *(void**)lua_touserdata(L, lo);
+  lua_newtable(L);
+  lua_pushliteral(L, "__mode");
+  lua_pushstring(L, mode);
+  lua_rawset(L, -3);
+  lua_pushvalue(L, -1);
+  lua_setmetatable(L, -2);
 }
 
-/* 1 when objects labelled with the type metatable at the top of the stack
-   count as type: it is the metatable's name (compared without making a Lua
-   string) or in its super set. The stack is left as it was. */
-static inline int ombix_standsfor (lua_State* L, const char* type)
+/*
+** Type records. Every registered type T and its const twin have one, a full
+** userdata that lives as long as the state (OMBIX_TYPES holds it). A box points
+** to the record of its label, so that telling what a box counts as, and
+** converting its object's address to a base's, read C memory only.
+*/
+typedef struct ombix_Base {
+  struct ombix_Type* type;    /* the base's record */
+  ombix_Cast up;              /* derived* -> base*; NULL: the address stays */
+  ombix_Cast down;            /* base* -> derived*; NULL: the address stays, unless up moves it */
+} ombix_Base;
+
+typedef struct ombix_Type {
+  const char* name;           /* kept in the record's block, after the record */
+  struct ombix_Type* plain;   /* T, for T and for const T */
+  struct ombix_Type* twin;    /* const T, for T and for const T */
+  int isconst;
+  int metatable;              /* registry reference of its metatable */
+  /* the rest is used in the record of T only */
+  struct ombix_Type* family;  /* toward the representative of its family: the types that
+                                 inheritance links, whose objects at one address share a box */
+  int boxes;                  /* the representative's box table (address -> box, weak
+                                 values), a registry reference; LUA_NOREF until needed */
+  int nbases;
+  ombix_Base* bases;          /* its public bases in declaration order, the first one that of
+                                 the metatable chain; in a block the record's user value holds */
+} ombix_Type;
+
+/* the block of a box, the full userdata that stands for a C object in Lua */
+typedef struct ombix_Box {
+  void* value;                /* the object's address (first: read as a pointer); NULL once
+                                 Lua may no longer reach the object */
+  ombix_Type* type;           /* its label; NULL for a type that was never registered */
+  size_t magic;               /* OMBIX_BOXMAGIC: tells a box from other libraries' userdata */
+} ombix_Box;
+
+#define OMBIX_BOXMAGIC	((size_t)0x6f6d626978626f78ull)
+
+/* the box at lo; NULL for any other value */
+static inline ombix_Box* ombix_tobox (lua_State* L, int lo)
 {
-  int ok;
-  lua_pushvalue(L, -1);
-  lua_rawget(L, LUA_REGISTRYINDEX);             /* mt name */
-  ok = lua_type(L, -1) == LUA_TSTRING && strcmp(lua_tostring(L, -1), type) == 0;
-  lua_pop(L, 1);
-  if (!ok) {
-    ombix_pushregistry(L, OMBIX_SUPER);
-    lua_pushvalue(L, -2);
-    lua_rawget(L, -2);                          /* mt super set */
-    if (lua_istable(L, -1)) {
-      lua_pushstring(L, type);
-      lua_rawget(L, -2);
-      ok = lua_toboolean(L, -1);
-      lua_pop(L, 1);
-    }
-    lua_pop(L, 2);
-  }
-  return ok;
+  ombix_Box* b;
+  if (lua_type(L, lo) != LUA_TUSERDATA || ombix_compat_udatalen(L, lo) != sizeof(ombix_Box))
+    return NULL;
+  b = (ombix_Box*)lua_touserdata(L, lo);
+  return b->magic == OMBIX_BOXMAGIC ? b : NULL;
 }
+
+/* the object of the box at lo; NULL for anything but a box */
+static inline void* ombix_boxvalue (lua_State* L, int lo)
+{
+  ombix_Box* b = ombix_tobox(L, lo);
+  return b ? b->value : NULL;
+}
+
+/* the record of the box's label; NULL for any value but a box of a registered type */
+static inline ombix_Type* ombix_boxtype (lua_State* L, int lo)
+{
+  ombix_Box* b = ombix_tobox(L, lo);
+  return b ? b->type : NULL;
+}
+
+/* a type name without its "const " (conversions of addresses ignore constness) */
+static inline const char* ombix_plainname (const char* name)
+{
+  return name[0] == 'c' && strncmp(name, "const ", 6) == 0 ? name + 6 : name;
+}
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+** ombix_type.c: the records, their bases and families
+*/
+
+/* the record of the type named name; NULL when it was never registered. A name
+   asked for at the same address again is found without hashing it. */
+ombix_Type* ombix_findtype (lua_State* L, const char* name);
+/* the same for a name that may not outlive the call (a Lua string's): not remembered */
+ombix_Type* ombix_findtypenow (lua_State* L, const char* name);
+/* makes the records of type and of its const twin ctype, whose metatables are
+   registry[type] and registry[ctype] */
+void ombix_newtype (lua_State* L, const char* type, const char* ctype);
+/* records base, with its conversions, as a public base of type: the first one, or
+   after those it has; a base recorded before keeps its place unless first is set.
+   Joins their families. */
+void ombix_addbase (lua_State* L, const char* type, const char* base, ombix_Cast up,
+                    ombix_Cast down, int first);
+/* 1 when objects labelled t count as the type named name ("const " included) */
+int ombix_countsas (const ombix_Type* t, const char* name);
+/* 1 when the plain type t is base or derived from it, through public bases */
+int ombix_isa (const ombix_Type* t, const ombix_Type* base);
+/* Makes *p, the address of an object of the plain type t, the address of its part
+   of the type named name (t itself or a base; a plain name); 0 when t is no such
+   type. */
+int ombix_upcast (const ombix_Type* t, void** p, const char* name);
+/* The reverse: *p, the address of a part of the plain type base, made the address
+   of the object of type t (derived from base) it is part of; 0 when that cannot be
+   done (a virtual base of a class without virtual functions, an object that is no
+   t). */
+int ombix_downcast (const ombix_Type* t, const ombix_Type* base, void** p);
+/* the representative of t's family */
+ombix_Type* ombix_familyof (ombix_Type* t);
+/* pushes the box table of t's family (OMBIX_UBOX for NULL) */
+void ombix_pushboxes (lua_State* L, ombix_Type* t);
+/* pushes the metatable of the record t (t not NULL) */
+#define ombix_pushmetatable(L,t)	lua_rawgeti(L, LUA_REGISTRYINDEX, (t)->metatable)
+
+/*
+** ombix_map.c: ownership. An address Lua owns (OMBIX_GC) belongs to one family's
+** box: a struct and its first member share the address, and only the struct's
+** box may release it.
+*/
+/* Lua takes the object of the box at lo with its class's collector, unless it
+   is part of another object; 1 when Lua owns it afterwards */
+int ombix_takeobject (lua_State* L, int lo);
+/* 1 when Lua owns the object of b and that ownership is b's family's (or no
+   family has claimed it yet); the table OMBIX_GC is at gc */
+int ombix_ownedby (lua_State* L, int gc, const ombix_Box* b);
+/* the same, leaving the function that releases the object pushed when 1 */
+int ombix_pushowned (lua_State* L, int gc, const ombix_Box* b);
+/* After the object of the box at lo (a positive index), which its family owned,
+   was released: ombix_unbind, the ownership given up in the OMBIX_GC table at gc,
+   the box table of its family at boxes. */
+void ombix_release (lua_State* L, int lo, int gc, int boxes);
+/* a new box of t at value takes the ownership registered for the address, when
+   no family's box has it */
+void ombix_claim (lua_State* L, void* value, ombix_Type* t);
+
+/* ombix_push.c: pushes the box of value in t's family (see ombix_pushusertype) */
+void ombix_pushbox (lua_State* L, void* value, ombix_Type* t);
+
+/* ombix_event.c: pushes a table of the class events, made once per state */
+void ombix_pushclassevents (lua_State* L);
+
+/* ombix_map.c: the collector of a heap array of objects, in its metatable */
+int ombix_collectarray (lua_State* L);
+
+#ifdef __cplusplus
+}
+#endif
 
 /* The most metatables a walk up a class chain visits: Lua code can make the
    chain a cycle (setmetatable on a class table), which must end in an error. */

@@ -3,18 +3,6 @@
 #include "ombix_private.h"
 
 
-/* registry[type], or nil when that is no metatable */
-static void pushmetatable (lua_State* L, const char* type)
-{
-  lua_pushstring(L, type);
-  lua_rawget(L, LUA_REGISTRYINDEX);
-  if (!lua_istable(L, -1)) {
-    lua_pop(L, 1);
-    lua_pushnil(L);
-  }
-}
-
-
 /*
 ** values
 */
@@ -42,6 +30,11 @@ void ombix_pushstring (lua_State* L, const char* value)
     lua_pushstring(L, value);
 }
 
+void ombix_pushlstring (lua_State* L, const char* value, size_t size)
+{
+  lua_pushlstring(L, value, size);
+}
+
 void ombix_pushuserdata (lua_State* L, void* value)
 {
   if (value == NULL)
@@ -51,43 +44,152 @@ void ombix_pushuserdata (lua_State* L, void* value)
 }
 
 /*
-** One box per address: an address seen before gets its box back, relabelled
-** only when type is not among the names its current label already stands for,
-** so a box keeps the most derived type it was pushed as. A new box starts
-** without Lua-side fields: its user value is the shared empty table.
+** One box per address and family (a type with the types inheritance links it
+** to): an address seen before in the family gets its box back. A struct and its
+** first member share an address but are two objects, of two families.
+** The box's label stays or changes so that it says the most of the object: a
+** label of the type pushed, or of a type derived from it, stays; a label of one
+** of its bases (or of a type unrelated in the family) becomes the type pushed;
+** and the label is const only when both are. A new box starts without Lua-side
+** fields: its user value is the shared empty table.
 */
-void ombix_pushusertype (lua_State* L, void* value, const char* type)
+static ombix_Type* relabel (ombix_Type* label, ombix_Type* t)
+{
+  ombix_Type* kept;
+  if (label == NULL || t == NULL)
+    return t;
+  kept = ombix_isa(label->plain, t->plain) ? label->plain : t->plain;
+  return label->isconst && t->isconst ? kept->twin : kept;
+}
+
+void ombix_pushbox (lua_State* L, void* value, ombix_Type* t)
 {
   if (value == NULL) {
     lua_pushnil(L);
     return;
   }
-  ombix_pushregistry(L, OMBIX_UBOX);            /* ubox */
+  ombix_pushboxes(L, t);                        /* boxes */
   lua_pushlightuserdata(L, value);
-  lua_rawget(L, -2);                            /* ubox u */
-  if (lua_isnil(L, -1)) {
+  lua_rawget(L, -2);                            /* boxes u */
+  if (lua_type(L, -1) != LUA_TUSERDATA) {
+    ombix_Box* b;
     lua_pop(L, 1);
-    *(void**)lua_newuserdata(L, sizeof(void*)) = value;
+    /* The allocation of the box may run finalizers, among them that of an
+       old box of this address, dropped by Lua: it must find the address
+       taken (by any value but itself), or it would release the object that
+       the new box is about to hold. */
+    lua_pushlightuserdata(L, value);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    b = (ombix_Box*)lua_newuserdata(L, sizeof(ombix_Box));
+    b->value = value;
+    b->type = t;
+    b->magic = OMBIX_BOXMAGIC;
     lua_pushlightuserdata(L, value);
     lua_pushvalue(L, -2);
     lua_rawset(L, -4);
     ombix_pushregistry(L, OMBIX_NOPEER);
     ombix_compat_setuservalue(L, -2);
-    pushmetatable(L, type);
-    lua_setmetatable(L, -2);
+    if (t) {
+      ombix_pushmetatable(L, t);
+      lua_setmetatable(L, -2);
+      ombix_claim(L, value, t);
+    }
   }
   else {
-    int keep = 0;
-    if (lua_getmetatable(L, -1)) {              /* ubox u mt */
-      keep = ombix_standsfor(L, type);
-      lua_pop(L, 1);
-    }
-    if (!keep) {
-      pushmetatable(L, type);
+    ombix_Box* b = (ombix_Box*)lua_touserdata(L, -1);
+    ombix_Type* label = relabel(b->type, t);
+    if (label != b->type) {
+      b->type = label;
+      ombix_pushmetatable(L, label);
       lua_setmetatable(L, -2);
     }
   }
   lua_remove(L, -2);
+}
+
+void ombix_pushusertype (lua_State* L, void* value, const char* type)
+{
+  ombix_pushbox(L, value, value ? ombix_findtype(L, type) : NULL);
+}
+
+/* the peer table of the box at box, when it has one; 0 and nothing pushed else */
+static int pushpeer (lua_State* L, int box)
+{
+  ombix_compat_getuservalue(L, box);
+  ombix_pushregistry(L, OMBIX_NOPEER);
+  if (lua_istable(L, -2) && !lua_rawequal(L, -1, -2)) {
+    lua_pop(L, 1);
+    return 1;
+  }
+  lua_pop(L, 2);
+  return 0;
+}
+
+/* the peer table of the box at box, made when it has none */
+static void makepeer (lua_State* L, int box)
+{
+  if (pushpeer(L, box))
+    return;
+  lua_newtable(L);
+  lua_pushvalue(L, -1);
+  ombix_compat_setuservalue(L, box);
+}
+
+void ombix_pushmember (lua_State* L, void* value, const char* type, int owner)
+{
+  int member, ownerbox;
+  owner = absindex(L, owner);
+  ombix_pushusertype(L, value, type);
+  member = lua_gettop(L);
+  if (lua_istable(L, owner)) {                  /* a member-array table: its object's box */
+    lua_pushliteral(L, ".self");
+    lua_rawget(L, owner);
+  }
+  else
+    lua_pushvalue(L, owner);
+  ownerbox = member + 1;
+  if (ombix_tobox(L, member) == NULL || ombix_tobox(L, ownerbox) == NULL ||
+      lua_rawequal(L, member, ownerbox)) {
+    lua_settop(L, member);
+    return;
+  }
+  if (pushpeer(L, member)) {                    /* its owner, once known, stays */
+    ombix_pushregistry(L, OMBIX_OWNERKEY);
+    lua_rawget(L, -2);
+    if (!lua_isnil(L, -1)) {
+      lua_settop(L, member);
+      return;
+    }
+  }
+  /* an object that Lua owns was made on its own: no part of another (the
+     address of a struct that Lua owns is its first member's too) */
+  ombix_pushregistry(L, OMBIX_GC);
+  if (ombix_ownedby(L, -1, ombix_tobox(L, member))) {
+    lua_settop(L, member);
+    return;
+  }
+  lua_settop(L, ownerbox);
+  makepeer(L, member);
+  ombix_pushregistry(L, OMBIX_OWNERKEY);
+  lua_pushvalue(L, ownerbox);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+  makepeer(L, ownerbox);
+  ombix_pushregistry(L, OMBIX_MEMBERSKEY);
+  lua_pushvalue(L, -1);
+  lua_rawget(L, -3);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    ombix_pushweaktable(L, "k");
+    lua_pushvalue(L, -2);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -5);
+  }
+  lua_pushvalue(L, member);
+  lua_pushboolean(L, 1);
+  lua_rawset(L, -3);
+  lua_settop(L, member);
 }
 
 

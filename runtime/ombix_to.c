@@ -1,5 +1,7 @@
 /* ombix_to.c: conversions of arguments and table elements into C values. */
 
+#include <stdint.h>
+
 #include "ombix_private.h"
 
 
@@ -36,6 +38,17 @@ int ombix_tovalue (lua_State* L, int narg, int def)
 int ombix_toboolean (lua_State* L, int narg, int def)
 {
   return isabsent(L, narg) ? def : lua_toboolean(L, narg);
+}
+
+ombix_String ombix_tolstring (lua_State* L, int narg)
+{
+  ombix_String s = { NULL, 0 };
+  if (!isabsent(L, narg)) {
+    s.data = lua_tolstring(L, narg, &s.size);
+    if (s.data == NULL)
+      s.data = "";
+  }
+  return s;
 }
 
 
@@ -142,4 +155,56 @@ int ombix_tofieldboolean (lua_State* L, int lo, int index, int def)
     lua_pop(L, 1);
   }
   return def;
+}
+
+
+/*
+** heap arrays: a userdata block, a header and then the elements, aligned for
+** any element type; the header sits right before the elements, so that they
+** lead to it
+*/
+
+typedef struct ArrayBlock {
+  ombix_Destroy destroy;      /* NULL: the elements need no destruction */
+  size_t count;               /* elements that hold objects */
+} ArrayBlock;
+
+#define ARRAYALIGN	16
+#define blockitems(base)	((void*)(((uintptr_t)(base) + sizeof(ArrayBlock) + ARRAYALIGN - 1) \
+                                         & ~(uintptr_t)(ARRAYALIGN - 1)))
+#define blockheader(items)	((ArrayBlock*)(items) - 1)
+
+void* ombix_newarray (lua_State* L, size_t count, size_t size, ombix_Destroy destroy)
+{
+  void* items;
+  if (count > OMBIX_MAXARRAY)
+    luaL_error(L, "array size out of range (at most %d elements)", OMBIX_MAXARRAY);
+  items = blockitems(lua_newuserdata(L, sizeof(ArrayBlock) + ARRAYALIGN - 1 + count * size));
+  blockheader(items)->destroy = destroy;
+  blockheader(items)->count = 0;
+  if (destroy) {
+    ombix_pushregistry(L, OMBIX_ARRAYBLOCK);
+    lua_setmetatable(L, -2);
+  }
+  return items;
+}
+
+void ombix_arrayfilled (void* items, size_t count)
+{
+  blockheader(items)->count = count;
+}
+
+void ombix_releasearray (void* items)
+{
+  ArrayBlock* b = blockheader(items);
+  size_t count = b->count;
+  b->count = 0;
+  if (b->destroy && count > 0)
+    b->destroy(items, count);
+}
+
+int ombix_collectarray (lua_State* L)
+{
+  ombix_releasearray(blockitems(lua_touserdata(L, 1)));
+  return 0;
 }

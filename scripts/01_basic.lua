@@ -22,6 +22,7 @@ _basic = {
   ["lua_Object"] = "value",
   ["LUA_VALUE"] = "value",
   ["lua_Function"] = "function",
+  ["std::string"] = "stdstring",
 }
 
 -- The fixed-size and size types of <cstdint> and <cstddef> are integers too,

@@ -310,36 +310,58 @@ function statementend (s, pos)
   end
 end
 
-local function baseclass (clause)
-  local _, _, base = strfind(clause, ".-([_%w][_%w]*)$")
-  return base or ""
+local access = { public = true, protected = true, private = true }
+
+-- The public bases of a base list (": public A, protected B, C"), in order,
+-- each reduced to its last identifier; only public bases count for Lua. A base
+-- without an access word is public in a struct or union, and in a package's
+-- class (as its members are: a cleaned header lists what to bind); in a class
+-- of a header bound whole it is private, as C++ has it. A base that does not
+-- end in an identifier (a template argument list) is left out.
+local function publicbases (clause, keyword)
+  local bases = {}
+  local pieces = splitlist(strsub(clause, 2))
+  local default = keyword == "class" and inwholeheader() and "private" or "public"
+  for i = 1, pieces.n do
+    local piece = pieces[i]
+    local how = default
+    for w in string.gfind(piece, "[_%w]+") do
+      if access[w] then
+        how = w
+      end
+    end
+    local _, _, base = strfind(piece, "([_%w][_%w]*)$")
+    if how == "public" and base and not access[base] then
+      tinsert(bases, base)
+    end
+  end
+  return bases
 end
 
 -- A class head: the clause after the name is empty, "final", or begins with the
 -- ":" of the base list. Anything else is a word before the real name.
-local function classclause (n, clause)
+local function classclause (n, clause, keyword)
   clause = gsub(clause, "^final%f[^%w_]%s*", "")
   if clause == "" then
-    return ""
+    return {}
   end
   if strsub(clause, 1, 1) ~= ":" then
     local _, _, name = strfind(clause, "^([_%w]+)")
     unsupported("unknown word '" .. n .. "' before the class name '" .. (name or clause) ..
                 "' (a macro to $ignore?)")
   end
-  return baseclass(clause)
+  return publicbases(clause, keyword)
 end
 
 local function classrule (keyword)
   return function (n, p, b)
-    local base = classclause(n, p)
+    local bases = classclause(n, p, keyword)
     markbody()
-    Class(n, base, b, keyword)
+    Class(n, bases, b, keyword)
   end
 end
 
 -- Access labels; private and protected members are not bound.
-local access = { public = true, protected = true, private = true }
 
 local function matchlabel (s, pos)
   local b, e, word = strfind(s, "^%s*(%a+)%s*:", pos)

@@ -903,6 +903,7 @@ function classPackage:preamble ()
   output("OMBIX_API int ombix_" .. self.name .. "_open (lua_State* ombix_S);")
   output("\n")
 
+  outcplusplusonly()
   self:each("preamble")
 
   if self:requirecollection(_collect) then
@@ -916,8 +917,11 @@ function classPackage:preamble ()
       outputjoined("\nstatic int ", _collect[t], " (lua_State* ombix_S)")
       output("{")
       outputjoined(" ", t, "* self = (", t, "*) ombix_tousertype(ombix_S,1,0);")
+      -- a destructor may throw: the collector catches as every wrapper does
+      outtry()
       output(" delete self;")
       output(" return 0;")
+      outcatch()
       output("}")
     end
     output("#endif\n\n")

@@ -250,6 +250,9 @@ function _Declaration (t, param)
     if kind == "function" or kind == "state" then
       error("#invalid parameter: arrays of lua_Function or lua_State* are not supported")
     end
+    if kind == "stdstring" then
+      error("#invalid parameter: arrays of std::string are not supported")
+    end
   end
   return t
 end
@@ -355,6 +358,7 @@ function classDeclaration:decltype ()
     self.type = "const " .. self.type
     self.mod = gsub(self.mod, "const%s*", "")
   end
+  needscplusplus(kindof(self))
 end
 
 -- The collector name of a type: objects of it are deleted by this function in C++.
@@ -378,7 +382,12 @@ end
 -- pushes cast to (ctype); the C type its conversions are cast to, when not the
 -- declared one (cast); and, for kinds whose checks and conversions need more than
 -- the stack index, a function that gives the type name and the range they pass
--- (range). A new kind is one entry here and its C types in _basic.
+-- (range). An overloaded name picks the overload whose arguments are exactly of
+-- their parameters' kinds by a test of each value's Lua type (luatype), or for
+-- integers by a test of its value (exact). A kind whose C values are C++
+-- objects (view) has a local that only views the Lua value, a result local
+-- that binds the C++ value (result) and a push of its own (pushof). A new kind
+-- is one entry here and its C types in _basic.
 local function kind (is, isarray, to, tofield, push, pushfield, ctype, extra)
   local k = extra or {}
   k.is, k.isarray, k.to, k.tofield = is, isarray, to, tofield
@@ -418,28 +427,44 @@ end
 
 _kinds = {
   number = kind("ombix_isnumber", "ombix_isnumberarray", "ombix_tonumber", "ombix_tofieldnumber",
-                "ombix_pushnumber", "ombix_pushfieldnumber", "lua_Number", { numeric = true }),
+                "ombix_pushnumber", "ombix_pushfieldnumber", "lua_Number",
+                { numeric = true, luatype = "LUA_TNUMBER" }),
   -- integral types: integers from Lua 5.3 on, their values range-checked
   integer = kind("ombix_isinteger", "ombix_isintegerarray", "ombix_tointeger", "ombix_tofieldinteger",
                  "ombix_pushinteger", "ombix_pushfieldinteger", "long long",
-                 { numeric = true, range = integerrange }),
+                 { numeric = true, range = integerrange, exact = "ombix_isexactinteger" }),
   unsigned = kind("ombix_isinteger", "ombix_isintegerarray", "ombix_tounsigned", "ombix_tofieldunsigned",
                   "ombix_pushunsigned", "ombix_pushfieldunsigned", "unsigned long long",
-                  { numeric = true, range = integerrange }),
+                  { numeric = true, range = integerrange, exact = "ombix_isexactinteger" }),
   enum = kind("ombix_isinteger", "ombix_isintegerarray", "ombix_tointeger", "ombix_tofieldinteger",
               "ombix_pushinteger", "ombix_pushfieldinteger", "long long",
-              { numeric = true, range = enumrange }),
+              { numeric = true, range = enumrange, exact = "ombix_isexactinteger" }),
   string = kind("ombix_isstring", "ombix_isstringarray", "ombix_tostring", "ombix_tofieldstring",
-                "ombix_pushstring", "ombix_pushfieldstring", "const char*"),
+                "ombix_pushstring", "ombix_pushfieldstring", "const char*", { luatype = "LUA_TSTRING" }),
+  -- std::string, in C++ bindings: a view of the Lua string (its length kept)
+  -- until the call, which gets a std::string made from it
+  stdstring = kind("ombix_islstring", nil, "ombix_tolstring", nil, "ombix_pushlstring", nil, "std::string",
+                   { luatype = "LUA_TSTRING", view = "ombix_String", result = "const std::string&",
+                     make = function (view)
+                       return "std::string(" .. view .. ".data," .. view .. ".size)"
+                     end,
+                     store = function (value, view)
+                       return value .. ".assign(" .. view .. ".data," .. view .. ".size);"
+                     end,
+                     pushof = function (value)
+                       return " ombix_pushlstring(ombix_S," .. value .. ".data()," .. value .. ".size());"
+                     end }),
   userdata = kind("ombix_isuserdata", "ombix_isuserdataarray", "ombix_touserdata",
-                  "ombix_tofielduserdata", "ombix_pushuserdata", "ombix_pushfielduserdata", "void*"),
+                  "ombix_tofielduserdata", "ombix_pushuserdata", "ombix_pushfielduserdata", "void*",
+                  { luatype = "LUA_TLIGHTUSERDATA" }),
   boolean = kind("ombix_isboolean", "ombix_isbooleanarray", "ombix_toboolean", "ombix_tofieldboolean",
-                 "ombix_pushboolean", "ombix_pushfieldboolean", "bool"),
-  -- a Lua value is its stack index; a function is one, with a check of its own
+                 "ombix_pushboolean", "ombix_pushfieldboolean", "bool", { luatype = "LUA_TBOOLEAN" }),
+  -- a Lua value is its stack index; a function is one, with a check of its own.
+  -- Any value is a Lua value by conversion only: none is one exactly.
   value = kind("ombix_isvalue", "ombix_isvaluearray", "ombix_tovalue", "ombix_tofieldvalue",
                "ombix_pushvalue", "ombix_pushfieldvalue", "int", { cast = "int" }),
   ["function"] = kind("ombix_isfunction", "ombix_isvaluearray", "ombix_tovalue", "ombix_tofieldvalue",
-                      "ombix_pushvalue", "ombix_pushfieldvalue", "int", { cast = "int" }),
+                      "ombix_pushvalue", "ombix_pushfieldvalue", "int", { cast = "int", luatype = "LUA_TFUNCTION" }),
   -- the wrapper's own state: no stack index, nothing to convert or push
   state = {},
   -- void
@@ -532,6 +557,32 @@ function classDeclaration:isheaparray ()
   return vardim(self)
 end
 
+-- The C type of an array's elements in its local: a const element (const int)
+-- loses its const, so that the local can be filled, but a pointer to const
+-- (const char*, const Vec*) keeps it: the pointer itself is not constant.
+local function elementtype (self)
+  if self.ptr ~= "" or strfind(self.type, "%*$") then
+    return self.type
+  end
+  return (gsub(self.type, "const%s*", ""))
+end
+
+-- A value handed back through a pointer or a reference: a const one is only read.
+local function isinout (self)
+  return self.ret ~= "" and strsub(self.type, 1, 6) ~= "const "
+end
+
+-- A parameter of a kind with a view local is passed as a C++ object made from
+-- the view: a temporary, or a local of the call (ombix_str_ and its name) when
+-- the function takes its address or may change it.
+local function callobject (self)
+  return "ombix_str_" .. self.name
+end
+
+local function needscallobject (self)
+  return self.ret == "*" or isinout(self)
+end
+
 function classDeclaration:outchecktype (narg, var)
   if self.dim ~= "" then
     if var and self.type == "char" then
@@ -554,13 +605,51 @@ function classDeclaration:outvaluecheck (narg)
   return check .. "(ombix_S," .. narg .. ",\"" .. self.type .. "\"," .. flag .. ",&ombix_err)"
 end
 
+-- The conversion of the object at narg to type (one fragment): its address as
+-- an object of that type, a derived object's part of it.
+function objectconversion (type, narg, def)
+  return "ombix_toobject(ombix_S," .. narg .. ",\"" .. type .. "\"," .. def .. "));"
+end
+
+-- The test that the value at narg is exactly of the parameter's kind (an object
+-- of that very class, a number for a number), as one C condition that implies
+-- the parameter's check; nil when no value is (an array, whose elements the
+-- test would have to read, or a Lua value, which any value is by conversion).
+-- An absent argument fits a parameter with a default. The dispatcher of an
+-- overloaded name (classFunction:outdispatcher) reads ombix_n, the number of
+-- arguments.
+function classDeclaration:outexactcheck (narg)
+  if self.dim ~= "" then
+    return nil
+  end
+  local kind = kindof(self)
+  local test
+  if not kind then
+    test = "ombix_isexactobject(ombix_S," .. narg .. ",\"" .. self.type .. "\")"
+  elseif kind.luatype then
+    test = "lua_type(ombix_S," .. narg .. ")==" .. kind.luatype
+  elseif kind.exact then
+    local _, range = kind.range(self)
+    test = kind.exact .. "(ombix_S," .. narg .. "," .. range .. ")"
+  else
+    return nil
+  end
+  if self.def ~= "" then
+    return "(ombix_n<" .. narg .. " || " .. test .. ")"
+  end
+  return test
+end
+
 -- The line is gathered as one list of fragments and spaced in one call: none of
 -- the pieces but the last ends in a character that breaks the line.
-function classDeclaration:builddeclaration (narg, cplusplus)
+function classDeclaration:builddeclaration (narg)
   local kind = kindof(self)
+  if kind and kind.view then
+    return concatparam("", " ", kind.view, self.name, " = ", kind.to .. "(ombix_S,", narg, ");")
+  end
   local ctype = self.type
   if self.dim ~= "" then
-    ctype = gsub(ctype, "const%s*", "")
+    ctype = elementtype(self)
   end
   if ctype == "lua_Object" or ctype == "lua_Function" then
     ctype = "int"
@@ -585,13 +674,11 @@ function classDeclaration:builddeclaration (narg, cplusplus)
   add(self.name)
 
   if self.dim ~= "" then
-    local etype = gsub(self.type, "const%s*", "")
-    if not vardim(self) then
-      add("[", self.dim, "];")
-    elseif cplusplus then
-      add(" = new", etype, star, "[" .. self.dim .. "];")
+    if vardim(self) then
+      -- made by makearray, once every check of the call has passed
+      add(";")
     else
-      add(" = (", etype, star, "*)", "malloc((", self.dim, ")*sizeof(", etype, star, "));")
+      add("[", self.dim, "];")
     end
     return concatparam("", unpack(f, 1, n))
   end
@@ -612,9 +699,9 @@ function classDeclaration:builddeclaration (narg, cplusplus)
   if kind then
     add(kind.to, "(ombix_S,", narg, "," .. rangearg(kind, self), default(self), "));")
   elseif objdef then
-    add("ombix_tousertype(ombix_S,", narg, ",0));")
+    add(objectconversion(self.type, narg, 0))
   else
-    add("ombix_tousertype(ombix_S,", narg, ",", default(self), "));")
+    add(objectconversion(self.type, narg, default(self)))
   end
   return concatparam("", unpack(f, 1, n))
 end
@@ -627,50 +714,66 @@ function classDeclaration:objectdefault ()
 end
 
 function classDeclaration:declare (narg)
-  if vardim(self) then
-    output("#ifdef __cplusplus\n")
-    output(self:builddeclaration(narg, true))
-    output("#else\n")
-    output(self:builddeclaration(narg, false))
-    output("#endif\n")
-  else
-    output(self:builddeclaration(narg, false))
+  output(self:builddeclaration(narg))
+end
+
+-- The C++ object a view local is passed as, made from the view or, for an
+-- absent argument, from the default.
+local function madefromview (self, kind)
+  local made = kind.make(self.name)
+  if self.def ~= "" then
+    return "(" .. self.name .. ".data ? " .. made .. " : " .. kind.ctype .. "(" .. self.def .. "))"
+  end
+  return made
+end
+
+-- In the call's block, before the call: the local object of a view parameter
+-- that the call may change or whose address it takes. It exists only while no
+-- Lua error can be raised but by the pushes of the results.
+function classDeclaration:declarecallobject ()
+  local kind = kindof(self)
+  if kind and kind.view and needscallobject(self) then
+    local made = madefromview(self, kind)
+    if self.ret == "*" and self.def ~= "" then
+      -- the default is a pointer, which passpar passes for an absent argument
+      made = "(" .. self.name .. ".data ? " .. kind.make(self.name) .. " : " .. kind.ctype .. "())"
+    end
+    output(" ", kind.ctype, callobject(self) .. " = " .. made .. ";")
   end
 end
 
--- release, when given, writes the release of the wrapper's heap arrays.
-function classDeclaration:getarray (narg, release)
-  if self.dim == "" then
-    return
-  end
+-- The check of an array's elements, as one call.
+local function elementcheck (self, narg)
   local kind = kindof(self)
-  local etype = gsub(self.type, "const ", "")
-  local flag = absent(self)
-  output(" {")
-  output("#ifndef OMBIX_RELEASE\n")
   if kind then
-    output(" if (!" .. kind.isarray .. "(ombix_S,", narg, "," .. checkargs(kind, self), self.dim, ",", flag,
-           ",&ombix_err))")
-  else
-    -- elements held by value are copied: each must be an object
-    local check = self.ptr == "" and "ombix_isobjectarray" or "ombix_isusertypearray"
-    output(" if (!" .. check .. "(ombix_S,", narg, ",\"" .. etype .. "\",", self.dim, ",", flag,
-           ",&ombix_err))")
+    return kind.isarray .. "(ombix_S," .. narg .. "," .. checkargs(kind, self) .. self.dim .. "," ..
+           absent(self) .. ",&ombix_err)"
   end
-  if release then
-    -- heap arrays are already allocated: free them on the way out
-    output(" {")
-    release()
-    output(" goto ombix_lerror;")
-    output(" }")
-  else
-    output(" goto ombix_lerror;")
-  end
-  output(" else\n")
-  output("#endif\n")
+  -- elements held by value are copied: each must be an object
+  local check = self.ptr == "" and "ombix_isobjectarray" or "ombix_isusertypearray"
+  return check .. "(ombix_S," .. narg .. ",\"" .. elementtype(self) .. "\"," .. self.dim ..
+         "," .. absent(self) .. ",&ombix_err)"
+end
+
+-- An element of an object held by value is copied in place in a C++ heap array
+-- (ombix_objects), so that the array's collector destroys it.
+local function heapobjects (self)
+  return vardim(self) and not kindof(self) and self.ptr == ""
+end
+
+-- The loop that fills the local array from the table at narg.
+local function fillarray (self, narg)
+  local kind = kindof(self)
+  local etype = elementtype(self)
   output(" {")
   output(" int i;")
   output(" for(i=0; i<" .. self.dim .. ";i++)")
+  if heapobjects(self) then
+    output("#ifdef __cplusplus\n")
+    output(" ombix_objects<" .. etype .. ">::copy(" .. self.name .. ",i,*((" .. etype .. "*)  " ..
+           "ombix_tofieldobject(ombix_S," .. narg .. ",i+1,\"" .. etype .. "\",0)));")
+    output("#else\n")
+  end
   output(" ", self.name .. "[i] = ")
   if not kind and self.ptr == "" then
     output("*")
@@ -683,10 +786,60 @@ function classDeclaration:getarray (narg, release)
   if kind then
     output(kind.tofield .. "(ombix_S,", narg, ",i+1," .. rangearg(kind, self), default(self), "));")
   else
-    output("ombix_tofieldusertype(ombix_S,", narg, ",i+1,", default(self), "));")
+    output("ombix_tofieldobject(ombix_S,", narg, ",i+1,\"" .. etype .. "\",", default(self), "));")
+  end
+  if heapobjects(self) then
+    output("#endif\n")
   end
   output(" }")
+end
+
+-- A local array: its elements checked (a failure goes to the failure tail) and
+-- read. A heap array: only its size and its elements checked; makearray reads
+-- them once every check of the call has passed, so that a call that does not
+-- fit leaves nothing behind.
+function classDeclaration:getarray (narg)
+  if self.dim == "" then
+    return
+  end
+  if vardim(self) then
+    output("#ifndef OMBIX_RELEASE\n")
+    output(" if (!ombix_isarraysize(ombix_S," .. narg .. ",(double)(" .. self.dim .. "),&ombix_err) ||\n")
+    output(" !" .. elementcheck(self, narg) .. ")")
+    output(" goto ombix_lerror;")
+    output("#endif\n")
+    return
+  end
+  output(" {")
+  output("#ifndef OMBIX_RELEASE\n")
+  output(" if (!" .. elementcheck(self, narg) .. ")")
+  output(" goto ombix_lerror;")
+  output(" else\n")
+  output("#endif\n")
+  fillarray(self, narg)
   output(" }")
+end
+
+-- A heap array: a block that a userdata on the stack holds (ombix_newarray),
+-- so that no error, of Lua or of C++, leaves it allocated; then its elements.
+function classDeclaration:makearray (narg)
+  if not vardim(self) then
+    return
+  end
+  local etype = elementtype(self)
+  local star = self.ptr ~= "" and "*" or ""
+  local size = "(size_t)(" .. self.dim .. ")"
+  if heapobjects(self) then
+    output("#ifdef __cplusplus\n")
+    output(" " .. self.name .. " = ombix_objects<" .. etype .. ">::make(ombix_S," .. size .. ");")
+    output("#else\n")
+  end
+  output(" " .. self.name .. " = (" .. etype .. star .. "*) ombix_newarray(ombix_S," .. size ..
+         ",sizeof(" .. etype .. star .. "),NULL);")
+  if heapobjects(self) then
+    output("#endif\n")
+  end
+  fillarray(self, narg)
 end
 
 function classDeclaration:setarray (narg)
@@ -718,19 +871,31 @@ function classDeclaration:setarray (narg)
   output(" }")
 end
 
+-- The block of a heap array goes with its userdata; the objects copied into
+-- one are destroyed as soon as the call is done.
 function classDeclaration:freearray ()
-  if not vardim(self) then
+  if not heapobjects(self) then
     return
   end
   output("#ifdef __cplusplus\n")
-  output(" delete []", self.name, ";")
-  output("#else\n")
-  output(" free(", self.name, ");")
+  output(" ombix_releasearray(" .. self.name .. ");")
   output("#endif\n")
 end
 
 function classDeclaration:passpar ()
-  if self:objectdefault() then
+  local kind = kindof(self)
+  if kind and kind.view then
+    if self.ret == "*" and self.def ~= "" then
+      output("(" .. self.name .. ".data ? &" .. callobject(self) .. " : " .. self.def .. ")", "")
+    elseif self.ret == "*" then
+      output("&" .. callobject(self))
+    elseif needscallobject(self) then
+      output(callobject(self))
+    else
+      -- an empty last fragment: no line break after the closing parenthesis
+      output(madefromview(self, kind), "")
+    end
+  elseif self:objectdefault() then
     output("(" .. self.name .. " ? *" .. self.name .. " : " .. self.def .. ")")
   elseif self.ptr == "&" then
     output("*" .. self.name)
@@ -743,15 +908,22 @@ end
 
 -- The push of a basic value, cast to its kind's C type, as one fragment.
 function basicpush (kind, value)
+  if kind.pushof then
+    return kind.pushof(value)
+  end
   return " " .. kind.push .. "(ombix_S,(" .. kind.ctype .. ")" .. value .. ");"
 end
 
+-- A value the function may have changed through a pointer or a reference is
+-- one more result.
 function classDeclaration:retvalue ()
-  if self.ret == "" then
+  if not isinout(self) then
     return 0
   end
   local kind = kindof(self)
-  if kind then
+  if kind and kind.view then
+    output(basicpush(kind, callobject(self)))
+  elseif kind then
     output(basicpush(kind, self.name))
   else
     output(" ombix_pushusertype(ombix_S,(void*)" .. self.name .. ",\"", self.type, "\");")
@@ -759,9 +931,22 @@ function classDeclaration:retvalue ()
   return 1
 end
 
+-- Whether the store of a set function runs C++ that may throw: the copy of an
+-- object, or a kind whose values are C++ objects.
+function classDeclaration:storemaythrow (kind, byvalue)
+  return byvalue or (kind and kind.view) ~= nil
+end
+
 -- The store of a set function: the Lua value at narg, converted and cast, into
 -- value (an object held by value is copied from the one its box points to).
 function classDeclaration:outstore (value, narg, def, kind, byvalue)
+  if kind and kind.view then
+    output(" {")
+    output(" " .. kind.view .. " ombix_view = " .. kind.to .. "(ombix_S," .. narg .. ");")
+    output(" " .. kind.store(value, "ombix_view"))
+    output(" }")
+    return
+  end
   output(" ", value, " = ")
   if byvalue then
     output("*")
@@ -772,21 +957,55 @@ function classDeclaration:outstore (value, narg, def, kind, byvalue)
   end
   output(") ")
   if not kind then
-    output("ombix_tousertype(ombix_S," .. narg .. ",", def, "));")
+    output(objectconversion(self.type, narg, def))
     return
   end
   output(kind.to, "(ombix_S," .. narg .. "," .. rangearg(kind, self), def, "));")
 end
 
 -- The push of a variable's or array element's value in its get function: a basic
--- value cast to its kind's type, an object by its address.
-function classDeclaration:outpush (value, kind)
+-- value cast to its kind's type, an object by its address. An object held in the
+-- object of the accessor's first argument (member) is part of it: it keeps that
+-- object alive, and goes with it.
+function classDeclaration:outpush (value, kind, member)
   if kind then
     output(basicpush(kind, value))
   elseif self.ptr == "*" then
     output(" ombix_pushusertype(ombix_S,(void*)" .. value .. ",\"", self.type, "\");")
+  elseif member then
+    output(" ombix_pushmember(ombix_S,(void*)&" .. value .. ",\"", self.type, "\",1);")
   else
     output(" ombix_pushusertype(ombix_S,(void*)&" .. value .. ",\"", self.type, "\");")
+  end
+end
+
+-- What runs C++ that may throw, in a wrapper or an accessor, stands between
+-- outtry and outcatch, and returns on its normal path: the handler leaves the
+-- exception's message on the stack (ombix_exception), and the error is raised
+-- after it, once no C++ object of the function is left (OMBIX_TRY and
+-- OMBIX_CATCH, in ombix.h; nothing in C).
+function outtry ()
+  output(" OMBIX_TRY {")
+end
+
+function outcatch ()
+  output(" } OMBIX_CATCH(ombix_S)")
+end
+
+-- A kind whose values are C++ objects has no C form: the type pass notes its
+-- use (needscplusplus), and a binding that uses it, compiled as C, stops with
+-- this error before the package's own includes.
+function needscplusplus (kind)
+  if kind and kind.view then
+    _needscplusplus = true
+  end
+end
+
+function outcplusplusonly ()
+  if _needscplusplus then
+    output("#ifndef __cplusplus\n")
+    output("#error \"this binding uses std::string: compile it as C++\"\n")
+    output("#endif\n")
   end
 end
 

@@ -84,7 +84,7 @@ end
 -- checked build refuse nil; this guard keeps release builds from copying
 -- through a null pointer too (nil, a deleted object or a non-object).
 function outobjectguard (narg, type, message)
-  output(" if (!ombix_tousertype(ombix_S," .. narg .. ",0))")
+  output(" if (!ombix_toobject(ombix_S," .. narg .. ",\"" .. type .. "\",0))")
   output(" {")
   output(" ombix_Error ombix_nil = {" .. narg .. ",0,\"" .. type .. "\"};")
   output(" ombix_error(ombix_S,\"" .. message .. "\",&ombix_nil);")
@@ -104,7 +104,7 @@ function classVariable:outhead (which, cname, class, classtype)
   if classtype then
     output(" ", classtype, "*", "self = ")
     output("(", classtype, "*) ")
-    output("ombix_tousertype(ombix_S,1,0);")
+    output("ombix_toobject(ombix_S,1,\"" .. classtype .. "\",0);")
   end
 end
 
@@ -147,13 +147,14 @@ function classVariable:supcode ()
     output(" if (!self) ombix_error(ombix_S,\"invalid 'self' in accessing variable '" .. self.name .. "'\",NULL);")
     output("#endif\n")
   end
-  self:outpush(value, kind)
+  self:outpush(value, kind, member)
   output(" return 1;")
   output("}")
   output("\n")
 
-  -- set function
-  if strfind(self.type, "const") then
+  -- set function: none for a constant; a pointer to a constant object is a
+  -- variable (the object is constant, not the pointer)
+  if strfind(self.type, "const") and not (self.ptr == "*" and not kind) then
     return
   end
   self.csetname = self:cfuncname("ombix_set" .. prefix)
@@ -166,6 +167,7 @@ function classVariable:supcode ()
   output(" if (!" .. self:outchecktype(2, true) .. ")")
   output(" ombix_error(ombix_S,\"#vinvalid type in variable assignment.\",&ombix_err);")
   output("#endif\n")
+  local throws = false
   if self.type == "char" and self.dim ~= "" then
     -- nil (or any non-string) clears the text, and a text too long for the
     -- array is cut so that the terminator always fits
@@ -182,9 +184,16 @@ function classVariable:supcode ()
     if byvalue then
       outobjectguard(2, self.type, "#vinvalid type in variable assignment.")
     end
+    throws = self:storemaythrow(kind, byvalue)
+    if throws then
+      outtry()
+    end
     self:outstore(value, 2, def, kind, byvalue)
   end
   output(" return 0;")
+  if throws then
+    outcatch()
+  end
   output("}")
   output("\n")
 end

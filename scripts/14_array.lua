@@ -27,12 +27,12 @@ function classArray:getvalue ()
   return element
 end
 
--- The head shared by both accessors: the object of a member array comes
--- from the array's table in the first argument, then the index is checked and
--- lowered. The accessors are reachable from Lua as the array table's own
+-- The head shared by both accessors (read: of the get function): the object of
+-- a member array comes from the array's table in the first argument, then the
+-- index is checked and lowered. The accessors are reachable from Lua as the array table's own
 -- events, so the first argument may be anything: the runtime yields the object
 -- only for a table it made for an object of the class that still exists.
-function classArray:outhead (comment, cname, classtype)
+function classArray:outhead (comment, cname, classtype, read)
   output(unpack(comment))
   output("static int", cname, "(lua_State* ombix_S)")
   output("{")
@@ -55,10 +55,16 @@ function classArray:outhead (comment, cname, classtype)
   output("#endif\n")
   -- from 1 to 0 based, saturated: no number makes the index overflow
   output(" ombix_index = ombix_toindex(ombix_S,2);")
-  output("#ifndef OMBIX_RELEASE\n")
-  output(" if (ombix_index<0 || ombix_index>=" .. self.dim .. ")")
-  output(" ombix_error(ombix_S,\"array indexing out of range.\",NULL);")
-  output("#endif\n")
+  if read then
+    -- in every build: a read must not reach past the elements, nor may ipairs'
+    output(" if (ombix_index<0 || ombix_index>=" .. self.dim .. ")")
+    output(" return ombix_arrayend(ombix_S,ombix_index," .. self.dim .. ");")
+  else
+    output("#ifndef OMBIX_RELEASE\n")
+    output(" if (ombix_index<0 || ombix_index>=" .. self.dim .. ")")
+    output(" ombix_error(ombix_S,\"array indexing out of range.\",NULL);")
+    output("#endif\n")
+  end
 end
 
 function classArray:supcode ()
@@ -78,11 +84,11 @@ function classArray:supcode ()
   -- get function
   self.cgetname = self:cfuncname("ombix_get")
   if class then
-    self:outhead({ "/* get function:", self.name, " of class ", class, " */" }, self.cgetname, classtype)
+    self:outhead({ "/* get function:", self.name, " of class ", class, " */" }, self.cgetname, classtype, true)
   else
-    self:outhead({ "/* get function:", self.name, " */" }, self.cgetname, classtype)
+    self:outhead({ "/* get function:", self.name, " */" }, self.cgetname, classtype, true)
   end
-  self:outpush(value, kind)
+  self:outpush(value, kind, classtype)
   output(" return 1;")
   output("}")
   output("\n")
@@ -110,14 +116,22 @@ function classArray:supcode ()
   if byvalue then
     outobjectguard(3, self.type, "#vinvalid type in array assignment.")
   end
+  local throws = self:storemaythrow(kind, byvalue)
+  if throws then
+    outtry()
+  end
   self:outstore(value, 3, def, kind, byvalue)
   output(" return 0;")
+  if throws then
+    outcatch()
+  end
   output("}")
   output("\n")
 end
 
 function classArray:register ()
-  outputjoined(" ombix_array(ombix_S,\"", cstring(self.lname), "\",", self.cgetname, ",", self.csetname or "NULL", ");")
+  outputjoined(" ombix_array(ombix_S,\"", cstring(self.lname), "\",", self.cgetname, ",", self.csetname or "NULL", ",",
+               self.dim, ");")
 end
 
 function classArray:print (ident, close)

@@ -147,6 +147,7 @@ function classFunction:decltype ()
   for i = 1, self.args.n do
     self.args[i]:decltype()
   end
+  needscplusplus(kindof(self))
 end
 
 function classFunction:requirecollection (t)
@@ -167,6 +168,23 @@ function classFunction:isbound ()
   return not (self.name == "new" and self.parent.abstract)
 end
 
+-- Methods that Lua's events also call: tostring() gives tostring(obj), size()
+-- gives #obj, when they take no argument and return text or a number.
+local function eventalias (f)
+  local void = not f.args[1] or f.args[1].type == "void"
+  local kind = kindof(f)
+  if not void or not kind or f.ptr ~= "" or not f:inclass() or strfind(f.mod, "^%s*static") then
+    return nil
+  end
+  if f.name == "tostring" and kind == _kinds.string then
+    return ".tostring"
+  elseif f.name == "size" and kind.numeric then
+    return ".len"
+  end
+end
+
+-- An overloaded name is registered once, with its dispatcher, where its last
+-- overload stands.
 function classFunction:register ()
   if not self:isbound() then
     if not self.parent._abstractwarning then
@@ -175,7 +193,116 @@ function classFunction:register ()
     end
     return
   end
-  outputjoined(" ombix_function(ombix_S,\"", cstring(self.lname), "\",", self.cname, ");")
+  local func
+  if not self:isoverloaded() then
+    func = self.cname
+  elseif self:islastoverload() then
+    func = self:dispatchername()
+  else
+    return
+  end
+  outputjoined(" ombix_function(ombix_S,\"", cstring(self.lname), "\",", func, ");")
+  local alias = eventalias(self)
+  if alias then
+    outputjoined(" ombix_function(ombix_S,\"", alias, "\",", func, ");")
+  end
+end
+
+-- Overloads: functions of one Lua name in one container, numbered in package order.
+-- The container that numbers a function's chain (operators override it).
+function classFunction:owner ()
+  return self.parent
+end
+
+function classFunction:isoverloaded ()
+  local last = self:owner().lnames[self.lname]
+  return last ~= nil and last > 0
+end
+
+function classFunction:islastoverload ()
+  return tonumber(strsub(self.cname, -2)) == self:owner().lnames[self.lname]
+end
+
+-- Kept: the wrappers name it first, and registering it again must make no string.
+function classFunction:dispatchername ()
+  local name = self._dispatcher
+  if not name then
+    name = strsub(self.cname, 1, -3) .. "_overloads"
+    self._dispatcher = name
+  end
+  return name
+end
+
+-- The overloads of the function's name, in chain order: the container's
+-- functions are sorted by Lua name in one walk, the first time it is asked;
+-- the free operators a class took come after its own, as they are numbered.
+function classFunction:overloads ()
+  local owner = self:owner()
+  local byname = owner._overloads
+  if not byname then
+    byname = {}
+    local function add (f)
+      local list = byname[f.lname]
+      if not list then
+        list = {}
+        byname[f.lname] = list
+      end
+      tinsert(list, f)
+    end
+    for i = 1, owner.n do
+      local f = owner[i]
+      if rawget(f, "cname") and f.args then
+        add(f)
+      end
+    end
+    for _, op in ipairs(owner.freeoperators or {}) do
+      add(op)
+    end
+    owner._overloads = byname
+  end
+  return byname[self.lname]
+end
+
+-- The declaration as a C++ programmer reads it, for messages.
+function classFunction:signature ()
+  local params = {}
+  if not (self.args[1] and self.args[1].type == "void") then
+    for i = 1, self.args.n do
+      local p = self.args[i]
+      local t = p.type .. (p.ptr or "") .. p.ret
+      if p.mod ~= "" then
+        t = p.mod .. " " .. t
+      end
+      if not strfind(p.name, "^ombix_var_") then
+        t = t .. " " .. p.name
+      end
+      if p.dim ~= "" then
+        t = t .. "[" .. p.dim .. "]"
+      end
+      tinsert(params, t)
+    end
+  end
+  local head
+  if self.name == "new" then
+    head = gsub(self.parent.name, "^.*::", "")
+  elseif self.name == "delete" then
+    head = "~" .. gsub(self.parent.name, "^.*::", "")
+  else
+    head = self.type .. self.ptr .. (self.ret or "") .. " " .. self.name
+    -- the wrapper takes "static" out of mod: the signature puts it back
+    local mod = gsub(gsub(self.mod, "^%s*static%s*", ""), "^%s*(.-)%s*$", "%1")
+    if self._static or strfind(self.mod, "^%s*static") then
+      mod = gsub("static " .. mod, "%s*$", "")
+    end
+    if mod ~= "" then
+      head = mod .. " " .. head
+    end
+  end
+  local sig = head .. "(" .. table.concat(params, ", ") .. ")"
+  if self.const ~= "" then
+    sig = sig .. " const"
+  end
+  return sig
 end
 
 -- The wrapper: checks the arguments (the object or class table first in a class),
@@ -189,14 +316,19 @@ function classFunction:supcode ()
   local w = self:wrapper()
   self:outhead(w)
   self:outchecks(w)
+  outtry()
   output(" {")
   self:outlocals(w)
   local nret = self:outbody(w)
   output(" }")
   output(" return " .. nret .. ";")
+  outcatch()
   self:outfailure(w)
   output("}")
   output("\n")
+  if w.overloaded and self:islastoverload() then
+    self:outdispatcher(w)
+  end
 end
 
 -- What every part of the wrapper reads: the class, the kind of function, the
@@ -207,12 +339,15 @@ function classFunction:wrapper ()
   local args = self.args
   local class = self:inclass()
   local _, _, static = strfind(self.mod, "^%s*(static)")
+  -- the dispatcher reads the wrappers of the other overloads again
+  static = static or self._static
   local w = {
     class = class,
     ptype = class and self.parent.type,
     static = static,
     method = class and self.name ~= "new" and not static,
     overload = strsub(self.cname, -2),
+    overloaded = self:isoverloaded(),
     params = {},
     narg = {},
   }
@@ -220,6 +355,7 @@ function classFunction:wrapper ()
   if static then
     -- the result local must not be declared static
     self.mod = gsub(self.mod, "static%s*", "")
+    self._static = static
   end
   local top = class and 2 or 1
   -- the void placeholder of an empty list marshals nothing
@@ -243,48 +379,80 @@ function classFunction:outhead (w)
   else
     output("/* function:", self.name, " */")
   end
-  output("static int", self.cname, "(lua_State* ombix_S)")
+  if w.overloaded then
+    output("static int", self.cname, "(lua_State* ombix_S, const ombix_Tried* ombix_tried)")
+  else
+    output("static int", self.cname, "(lua_State* ombix_S)")
+  end
   output("{")
+end
+
+-- The check of the object or class table of a method or class function, with
+-- the record it fills.
+function classFunction:selfcheck (w, err)
+  if self.name == "new" or w.static then
+    return "ombix_isusertable(ombix_S,1,\"" .. w.ptype .. "\",0," .. err .. ")"
+  elseif self.const == "const" then
+    return "ombix_isusertype(ombix_S,1,\"const " .. w.ptype .. "\",0," .. err .. ")"
+  end
+  return "ombix_isusertype(ombix_S,1,\"" .. w.ptype .. "\",0," .. err .. ")"
 end
 
 -- The checks of the object or class table and of every argument, one condition
 -- that sends a call that does not fit to the failure tail. Only the first
--- overload loses them in a release build: the chain depends on the others.
+-- overload loses them in a release build: the chain depends on the others. An
+-- overload that the dispatcher calls as the exact match (no records tried)
+-- skips them: its exact test implies them.
 function classFunction:outchecks (w)
   if w.first then
     output("#ifndef OMBIX_RELEASE\n")
   end
   output(" ombix_Error ombix_err;")
-  output(" if (\n")
+  if w.overloaded then
+    output(" if (ombix_tried && (\n")
+  else
+    output(" if (\n")
+  end
   if w.class then
-    if self.name == "new" or w.static then
-      outputjoined(" !ombix_isusertable(ombix_S,1,\"", w.ptype, "\",0,&ombix_err) ||\n")
-    elseif self.const == "const" then
-      outputjoined(" !ombix_isusertype(ombix_S,1,\"const ", w.ptype, "\",0,&ombix_err) ||\n")
-    else
-      outputjoined(" !ombix_isusertype(ombix_S,1,\"", w.ptype, "\",0,&ombix_err) ||\n")
-    end
+    output(" !" .. self:selfcheck(w, "&ombix_err") .. " ||\n")
   end
   for i, p in ipairs(w.params) do
     if kindof(p) ~= _kinds.state then
       output(" !" .. p:outchecktype(w.narg[i], false) .. " ||\n")
     end
   end
-  output(" !ombix_isnoobj(ombix_S," .. w.top .. ",&ombix_err)\n )")
+  if w.overloaded then
+    output(" !ombix_isnoobj(ombix_S," .. w.top .. ",&ombix_err)\n ))")
+  else
+    output(" !ombix_isnoobj(ombix_S," .. w.top .. ",&ombix_err)\n )")
+  end
   output(" goto ombix_lerror;")
   output(" else\n")
   if w.first then
+    if w.overloaded then
+      output("#else\n")
+      output(" (void)ombix_tried;")
+    end
     output("#endif\n")
   end
 end
 
 -- The object, the local of every parameter, and the arrays filled from their
--- tables (a failed element check frees the heap arrays on its way out).
+-- tables.
 function classFunction:outlocals (w)
+  -- a first overload that marshals nothing and returns nothing uses the state
+  -- only in its checks, which a release build drops
+  if w.first and not w.method and not w.params[1] and self.name ~= "new" and
+     (self.type == "" or self.type == "void") then
+    output("#ifdef OMBIX_RELEASE\n")
+    output(" (void)ombix_S;")
+    output("#endif\n")
+  end
   if w.method then
+    -- the object's address as one of this class: a derived object's part of it
     output(" ", self.const, w.ptype, "*", "self = ")
     output("(", self.const, w.ptype, "*) ")
-    output("ombix_tousertype(ombix_S,1,0);")
+    output("ombix_toobject(ombix_S,1,\"" .. w.ptype .. "\",0);")
   end
   for i, p in ipairs(w.params) do
     p:declare(w.narg[i])
@@ -294,17 +462,12 @@ function classFunction:outlocals (w)
     outputjoined(" if (!self) ombix_error(ombix_S,\"invalid 'self' in function '", self.name, "'\",NULL);")
     output("#endif\n")
   end
-  local heap = false
-  for _, p in ipairs(w.params) do
-    heap = heap or p:isheaparray()
-  end
-  local function release ()
-    for _, p in ipairs(w.params) do
-      p:freearray()
-    end
+  -- every check, array elements included, before the first heap array is made
+  for i, p in ipairs(w.params) do
+    p:getarray(w.narg[i])
   end
   for i, p in ipairs(w.params) do
-    p:getarray(w.narg[i], heap and release)
+    p:makearray(w.narg[i])
   end
 end
 
@@ -319,6 +482,9 @@ function classFunction:outbody (w)
     return 0
   end
   output(" {")
+  for _, p in ipairs(w.params) do
+    p:declarecallobject()
+  end
   local nret = self:outcall(w)
   for _, p in ipairs(w.params) do
     nret = nret + p:retvalue()
@@ -340,7 +506,9 @@ function classFunction:outcall (w)
   local hasret = self.type ~= "" and self.type ~= "void"
   if hasret then
     local rtype = kind and kind.cast or self.type
-    if kind or self.ptr ~= "" then
+    if kind and kind.result then
+      output(" ", kind.result, "ombix_ret = ")
+    elseif kind or self.ptr ~= "" then
       output(" ", self.mod, rtype, self.ptr, "ombix_ret = ", "(", self.mod, castable(rtype, self.ptr), self.ptr, ") ")
     else
       output(" ", self.mod, rtype, self.ptr, "ombix_ret = ")
@@ -383,6 +551,9 @@ function classFunction:outcall (w)
     output(" ombix_pushusertype(ombix_S,ombix_clone(ombix_S,ombix_obj,NULL),\"", self.type, "\");")
     output("#endif\n")
     output(" }")
+  elseif self.ptr == "&" and w.method then
+    -- a reference into the object keeps it alive, and goes with it
+    output(" ombix_pushmember(ombix_S,(void*)&ombix_ret,\"", self.type, "\",1);")
   elseif self.ptr == "&" then
     output(" ombix_pushusertype(ombix_S,(void*)&ombix_ret,\"", self.type, "\");")
   else
@@ -397,18 +568,173 @@ function classFunction:callend ()
 end
 
 -- Where a failed check lands: the first overload reports the failure (in a
--- checked build), the others hand the call to the overload before them.
+-- checked build), the others hand the call to the overload before them, with
+-- their record in front of those of the overloads tried before; the first
+-- overload of an overloaded name reports them all, with their signatures.
 function classFunction:outfailure (w)
   if w.first then
     output("#ifndef OMBIX_RELEASE\n")
     output("ombix_lerror:\n")
-    outputjoined(" ombix_error(ombix_S,\"#ferror in function '", cstring(self.lname), "'.\",&ombix_err);")
+    if w.overloaded then
+      local signatures = {}
+      for i, f in ipairs(self:overloads()) do
+        signatures[i] = f:signature()
+      end
+      output(" {")
+      output(" ombix_Tried ombix_failed = {&ombix_err,ombix_tried};")
+      output(" ombix_overloaderror(ombix_S,\"#ferror in function '" .. cstring(self.lname) .. "'.\",&ombix_failed,\"" ..
+             cstring(table.concat(signatures, "\n")) .. "\");")
+      output(" }")
+    else
+      outputjoined(" ombix_error(ombix_S,\"#ferror in function '", cstring(self.lname), "'.\",&ombix_err);")
+    end
     output(" return 0;")
     output("#endif\n")
   else
     output("ombix_lerror:\n")
-    outputjoined(" return ", strsub(self.cname, 1, -3), format("%02d", tonumber(w.overload) - 1), "(ombix_S);")
+    output(" {")
+    output(" ombix_Tried ombix_failed = {&ombix_err,ombix_tried};")
+    output(" return " .. strsub(self.cname, 1, -3) .. format("%02d", tonumber(w.overload) - 1) ..
+           "(ombix_S,&ombix_failed);")
+    output(" }")
   end
+end
+
+-- The test of the dispatcher that the arguments fit the overload exactly, or
+-- nil when no call can (an array or a Lua value parameter): the number of
+-- arguments, the object or class table, and each argument.
+function classFunction:exactmatch (w)
+  local required = w.class and 1 or 0
+  for i, p in ipairs(w.params) do
+    if kindof(p) ~= _kinds.state and p.def == "" then
+      required = w.narg[i]
+    end
+  end
+  local most = w.top - 1
+  local tests = {}
+  if required == most then
+    tests[1] = "ombix_n==" .. most
+  elseif required == 0 then
+    tests[1] = "ombix_n<=" .. most
+  else
+    tests[1] = "ombix_n>=" .. required .. " && ombix_n<=" .. most
+  end
+  if w.class then
+    tinsert(tests, self:selfcheck(w, "NULL"))
+  end
+  for i, p in ipairs(w.params) do
+    if kindof(p) ~= _kinds.state then
+      local test = p:outexactcheck(w.narg[i])
+      if not test then
+        return nil
+      end
+      tinsert(tests, test)
+    end
+  end
+  return table.concat(tests, " && ")
+end
+
+-- The number of integral parameters, whose exact test is the narrower one: a
+-- whole number fits an int and a double exactly, and C++ would pick the int.
+-- Overloads whose parameters ask for the same Lua types (numberkey) compete
+-- so; others keep the order of the chain.
+function classFunction:integralparams ()
+  local n = 0
+  for i = 1, self.args.n do
+    local kind = kindof(self.args[i])
+    if kind and kind.exact and self.args[i].dim == "" then
+      n = n + 1
+    end
+  end
+  return n
+end
+
+function classFunction:numberkey ()
+  local key = {}
+  for i = 1, self.args.n do
+    local kind = kindof(self.args[i])
+    key[i] = kind and kind.numeric and self.args[i].dim == "" and "number" or self.args[i].type
+  end
+  return table.concat(key, ",")
+end
+
+-- The function registered for an overloaded name: it calls the overload whose
+-- parameters the arguments fit exactly (by Lua type, an object by its very
+-- class), and that overload skips its checks; when none fits exactly, the
+-- chain decides, from the last overload. The exact tests come as the chain
+-- tries the overloads, from the last declared to the first, but a method's
+-- non-const overloads before its const ones (a non-const object gets a
+-- non-const method), and where overloads take numbers at the same places, the
+-- one with more integral parameters first.
+function classFunction:outdispatcher (w)
+  local list = self:overloads()
+  local order = {}
+  for const = 0, 1 do
+    local groups, keys = {}, {}
+    for i = table.getn(list), 1, -1 do
+      local f = list[i]
+      if (f.const == "const" and 1 or 0) == const then
+        local key = f:numberkey()
+        if not groups[key] then
+          groups[key] = {}
+          tinsert(keys, key)
+        end
+        tinsert(groups[key], { f = f, integral = f:integralparams(), chain = i })
+      end
+    end
+    for _, key in ipairs(keys) do
+      local group = groups[key]
+      sort(group, function (a, b)
+        if a.integral ~= b.integral then
+          return a.integral > b.integral
+        end
+        return a.chain > b.chain
+      end)
+      for _, o in ipairs(group) do
+        tinsert(order, o)
+      end
+    end
+  end
+  local tests = {}
+  for _, o in ipairs(order) do
+    local test = o.f:exactmatch(o.f:wrapper())
+    if test then
+      tinsert(tests, { test, o.f.cname })
+    end
+  end
+  -- a free operator is written where it is declared, apart from the others
+  for _, f in ipairs(list) do
+    if f.free then
+      for _, g in ipairs(list) do
+        if g ~= self then
+          output("static int " .. g.cname .. "(lua_State* ombix_S, const ombix_Tried* ombix_tried);")
+        end
+      end
+      break
+    end
+  end
+  -- a Lua name may hold anything, "*/" too
+  local lname = gsub(self.lname, "%*/", "* /")
+  if w.class then
+    output("/* overloads of method:", lname, " of class ", w.class, " */")
+  else
+    output("/* overloads of function:", lname, " */")
+  end
+  output("static int", self:dispatchername(), "(lua_State* ombix_S)")
+  output("{")
+  if tests[1] then
+    output(" int ombix_n = lua_gettop(ombix_S);")
+  end
+  for _, t in ipairs(tests) do
+    output(" if (" .. t[1] .. ")")
+    output(" return " .. t[2] .. "(ombix_S,NULL);")
+  end
+  output(" {")
+  output(" ombix_Tried ombix_none = {NULL,NULL};")
+  output(" return " .. self.cname .. "(ombix_S,&ombix_none);")
+  output(" }")
+  output("}")
+  output("\n")
 end
 
 -- The dump's argument list and closing line, shared with operators.

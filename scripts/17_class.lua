@@ -11,13 +11,18 @@ classClass = {
 classClass.__index = classClass
 setmetatable(classClass, classContainer)
 
--- Resolves the class's own type and its base, then its members' types.
+-- Resolves the class's own type and its bases, then its members' types.
 function classClass:decltype ()
   push(self)
   self.type = regtype(self.name)
-  self.btype = typevar(self.base)
+  self.btypes = {}
+  for i, base in ipairs(self.bases) do
+    self.btypes[i] = typevar(base)
+  end
+  self.btype = self.btypes[1] or ""
   self.ctype = "const " .. self.type
   self:each("decltype")
+  attachoperators(self)
   pop()
 end
 
@@ -36,6 +41,12 @@ end
 -- The generator writes one where it knows that the destructor can be called;
 -- for any other class, ombix_collector picks one at compile time, or none where
 -- the class cannot be deleted (incomplete, or its destructor not accessible).
+--
+-- Every public base counts; in C++ each comes with the conversions of a
+-- pointer to it and back (a base's part need not start at the object's
+-- address: a second base's does not, nor does a base without virtual functions
+-- of a class with them). C has no conversions: a C binding keeps the first
+-- base only, at the object's address.
 function classClass:register ()
   push(self)
   local lname = cstring(self.lname)
@@ -46,22 +57,42 @@ function classClass:register ()
     outputjoined(' ombix_cclass(ombix_S,"', lname, '","', self.type, '","', self.btype, '",ombix_collector<',
                  self.type, ">());")
   end
+  for _, btype in ipairs(self.btypes) do
+    local pair = "<" .. self.type .. "," .. btype .. ">"
+    outputjoined(' ombix_base(ombix_S,"', self.type, '","', btype, '",ombix_upcast', pair, ",ombix_downcast", pair, ");")
+  end
   output("#else\n")
   outputjoined(' ombix_cclass(ombix_S,"', lname, '","', self.type, '","', self.btype, '",NULL);')
   output("#endif\n")
+  if self.btypes[2] and flags.o and strfind(flags.o, "%.c$") then
+    warning("class '" .. self.name .. "' has several public bases: a C binding keeps the first one ('" ..
+            self.btype .. "') only", self.pos)
+  end
   outputjoined(' ombix_beginmodule(ombix_S,"', lname, '");')
   self:each("register")
+  self:registeroperators()
   output(" ombix_endmodule(ombix_S);")
   pop()
 end
 
+-- The free operators of a class (see attachoperators) are registered in its
+-- table.
+function classClass:registeroperators ()
+  if self.freeoperators then
+    for _, op in ipairs(self.freeoperators) do
+      classFunction.register(op)
+    end
+  end
+end
+
+-- The bases are listed by their names, separated by commas.
 function classClass:print (ident, close)
   print(ident .. "Class{")
   print(ident .. " name = '" .. self.name .. "',")
-  print(ident .. " base = '" .. self.base .. "';")
+  print(ident .. " base = '" .. table.concat(self.bases, ", ") .. "';")
   print(ident .. " lname = '" .. self.lname .. "',")
   print(ident .. " type = '" .. self.type .. "',")
-  print(ident .. " btype = '" .. self.btype .. "',")
+  print(ident .. " btype = '" .. table.concat(self.btypes or {}, ", ") .. "',")
   print(ident .. " ctype = '" .. self.ctype .. "',")
   self:each("print", ident .. " ", ",")
   print(ident .. "}" .. close)
@@ -96,14 +127,18 @@ local function haslabel (b)
   return false
 end
 
--- n is the name (with an optional @ Lua name), p the base (already reduced to
--- its last identifier, or empty), b the body with its braces (empty for a
+-- n is the name (with an optional @ Lua name), p the list of public bases
+-- (each reduced to its last identifier), b the body with its braces (empty for a
 -- forward declaration), keyword class, struct or union. The members of a class
 -- are private until a label says otherwise; a package's class without any
 -- label lists what to bind, as a cleaned header does, and only a header bound
 -- whole keeps C++'s rule for it.
+-- p may also be a base's name (empty: none).
 function Class (n, p, b, keyword)
-  local t = _Class(_Container{ name = n, base = p })
+  if rawtype(p) ~= "table" then
+    p = p ~= "" and { p } or {}
+  end
+  local t = _Class(_Container{ name = n, bases = p, base = p[1] or "", defined = b ~= "" })
   if keyword == "class" and (inwholeheader() or haslabel(b)) then
     t.access = "private"
   end

@@ -34,12 +34,14 @@ eq(ON, 1)
 eq(SMALL, 1)
 eq(LARGE, 100)
 
--- overload choice: the last declared runs when it accepts the arguments
+-- overload choice: the overload the arguments fit exactly, else the last
+-- declared that accepts them
 eq(add(1.5, 2.25), 3.75, "double overload")
 eq(add(1), 3, "int overload with its default")
 eq(add("2", 3), 5, "numeric string")
 eq(describe("abc"), "string abc")
-eq(describe(7), "string 7", "a number is also a string")
+eq(describe(7), "number 7", "a number picks the int overload, not the string one")
+eq(describe("7"), "string 7", "a numeric string picks the string overload")
 eq(describe(make_point(3, 4)), "point 5")
 
 -- out-parameters come back as extra results; a default makes them optional
@@ -88,7 +90,9 @@ if integers then
     eq(math.type(v), "integer", "an integral result")
   end
   eq(tostring(add(1)), "3", "the int overload")
-  eq(tostring(add(1, 2)), "3.0", "the double overload, tried first")
+  -- integers fit the int overload exactly, floats the double one
+  eq(tostring(add(1, 2)), "3", "the int overload, for integers")
+  eq(tostring(add(1.0, 2.0)), "3.0", "the double overload, for floats")
   eq(math.type(add(1.5, 2.25)), "float", "a double result")
   eq(math.type(sum(1, { 2 })), "float")
   -- 64 bits travel whole: 2^53 + 1 is no double
@@ -166,9 +170,17 @@ eq(first_of(nil, "x"), "x")
 eq(first_of(t, 1), t)
 
 if checked then
-  eq(failure(add, "x"), argerror("add", 1, "string", "number"))
-  eq(failure(add, 1, 2, 3), argerror("add", 3, "number", "[no object]"))
-  eq(failure(describe, {}), argerror("describe", 1, "table", "number"))
+  -- an overloaded name lists each overload with its failure, in declaration order
+  eq(failure(add, "x"), "error in function 'add'.\n" ..
+     "     int add_int(int a, int b): argument #1 is 'string'; 'number' expected.\n" ..
+     "     double add_double(double a, double b): argument #1 is 'string'; 'number' expected.\n")
+  eq(failure(add, 1, 2, 3), "error in function 'add'.\n" ..
+     "     int add_int(int a, int b): argument #3 is 'number'; '[no object]' expected.\n" ..
+     "     double add_double(double a, double b): argument #3 is 'number'; '[no object]' expected.\n")
+  eq(failure(describe, {}), "error in function 'describe'.\n" ..
+     "     const char* describe_number(int n): argument #1 is 'table'; 'number' expected.\n" ..
+     "     const char* describe_string(const char* s): argument #1 is 'table'; 'string' expected.\n" ..
+     "     const char* describe_point(const Point* p): argument #1 is 'table'; 'const Point' expected.\n")
   eq(failure(scale3, { 1, "x", 3 }, 2),
      "error in function 'scale3'.\n     argument #1 is array of 'table'; array of 'number' expected.\n")
   eq(failure(norm, 1), argerror("norm", 1, "number", "const Point"))

@@ -106,7 +106,7 @@ void take (Color c, Switch s, uint n, Integer i, Length l, bool b, Bar* p);
         "  uint n = ((uint)  ombix_tounsigned(ombix_S,3,OMBIX_RANGE(uint),0));",
         "  Integer i = ((Integer)  ombix_tointeger(ombix_S,4,OMBIX_RANGE(Integer),0));",
         "  Length l = ((Length)  ombix_tonumber(ombix_S,5,0));",
-        "  Foo* p = ((Foo*)  ombix_tousertype(ombix_S,7,0));",
+        "  Foo* p = ((Foo*)  ombix_toobject(ombix_S,7,\"Foo\",0));",
       })
       has_lines(B.wrapper(text, "ombix_pkg_ns_count00"), {
         "  ns::Count c = ((ns::Count)  ombix_tointeger(ombix_S,1,OMBIX_RANGE(ns::Count),0));",
@@ -134,7 +134,7 @@ void take (Color c, Switch s, uint n, Integer i, Length l, bool b, Bar* p);
       })
       has_lines(B.wrapper(text, "ombix_pkg_use00"), {
         ' !ombix_isobject(ombix_S,1,"Foo",0,&ombix_err) ||',
-        "  Foo* f = ((Foo*)  ombix_tousertype(ombix_S,1,0));",
+        "  Foo* f = ((Foo*)  ombix_toobject(ombix_S,1,\"Foo\",0));",
         "  use(*f);",
       })
       assert(not T.has(text, '"FooPtr"') and not T.has(text, '"IntPtr"'), text)

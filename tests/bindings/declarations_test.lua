@@ -54,10 +54,14 @@ local function bind (c)
   local flags = string.format("%s -I%s -I%s %s", warnings, runtime, dir, luacflags)
   local ok, log = sh(string.format("cd %s && %s -std=c++17 %s -c bind.cpp -o bind.o", dir, cxx, flags))
   assert(ok, "C++ compile failed:\n" .. log .. "\n" .. text)
-  if c.c then
+  if c.c or c.cfails then
     T.writeall(dir .. "/bind.c", text)
     ok, log = sh(string.format("cd %s && %s -std=c99 -pedantic %s -c bind.c -o bindc.o", dir, cc, flags))
-    assert(ok, "C compile failed:\n" .. log .. "\n" .. text)
+    if c.cfails then
+      assert(not ok and T.has(log, c.cfails), "C compile did not stop with '" .. c.cfails .. "':\n" .. log)
+    else
+      assert(ok, "C compile failed:\n" .. log .. "\n" .. text)
+    end
   end
   ok, log = sh(string.format("cd %s && %s -DOMBIX_OPEN_FUNCTION=ombix_pkg_open -x c++ %s -I%s %s -x none bind.o %s %s -o run",
                              dir, cxx, runner, runtime, luacflags, objects, lualibs))
@@ -308,6 +312,18 @@ API_EXPORT static inline int api_old (int x) { return x; }
             "(callbacks are not bound yet)\n" ..
             "In file included from pkg.pkg:1:\nh.hpp:8: warning: variadic parameter list (...) is not supported\n",
     lua = "assert(K:new():keep() == 1 and sum == nil)",
+  }),
+  -- 10. std::string is C++ only: compiled as C, the binding stops at once
+  -- with an error that says so; arrays of it are no parameters
+  case("std_string_binding_compiled_as_c_says_it_needs_cplusplus", {
+    files = { ["lib.hpp"] = "#include <string>\ninline std::string twice (const std::string& s) { return s + s; }\n" },
+    pkg = '$#include "lib.hpp"\nstd::string twice (const std::string& s);\n',
+    cfails = "#error \"this binding uses std::string: compile it as C++\"",
+    lua = 'assert(twice("a\\0") == "a\\0a\\0")',
+  }),
+  case("std_string_array_parameter_is_an_error", {
+    pkg = "void f (std::string s[2]);\n",
+    fails = "pkg.pkg:1: error: invalid parameter: arrays of std::string are not supported\n    void f (std::string s[2]);\n",
   }),
   case("unknown_macro_in_a_package_is_an_error", {
     pkg = "struct LIB_API Thing { };\n",

@@ -81,7 +81,10 @@ made:delete()
 eq(counters_alive(), before)
 
 if checked then
-  eq(failure(count, {}), "error in function 'count'.\n     argument #1 is 'table'; 'string' expected.\n")
+  -- every overload's signature and failure
+  eq(failure(count, {}), "error in function 'count'.\n" ..
+     "     int count(const char* s): argument #1 is 'table'; 'string' expected.\n" ..
+     "     int count(int a, int b): argument #1 is 'table'; 'number' expected.\n")
   eq(failure(power, "x"), "error in function 'power'.\n     argument #1 is 'string'; 'number' expected.\n")
   eq(failure(read_tally, 3), "error in function 'read_tally'.\n     argument #1 is 'number'; 'const Tally' expected.\n")
 end

@@ -7,6 +7,9 @@ T.generator = arg[1]
 
 local ADD = [[
 int add (int a, int b = 2);
+]]
+
+local ADD2 = ADD .. [[
 double add (double a, double b);
 ]]
 
@@ -50,8 +53,9 @@ static int ombix_pkg_Foo_get00(lua_State* ombix_S)
  goto ombix_lerror;
  else
 #endif
+ OMBIX_TRY {
  {
-  const Foo* self = (const Foo*)  ombix_tousertype(ombix_S,1,0);
+  const Foo* self = (const Foo*)  ombix_toobject(ombix_S,1,"Foo",0);
   const char* key = ((const char*)  ombix_tostring(ombix_S,2,0));
 #ifndef OMBIX_RELEASE
  if (!self) ombix_error(ombix_S,"invalid 'self' in function 'get'",NULL);
@@ -62,6 +66,7 @@ static int ombix_pkg_Foo_get00(lua_State* ombix_S)
  }
  }
  return 1;
+ } OMBIX_CATCH(ombix_S)
 #ifndef OMBIX_RELEASE
  ombix_lerror:
  ombix_error(ombix_S,"#ferror in function 'get'.",&ombix_err);
@@ -84,6 +89,7 @@ static int ombix_pkg_Foo_new00(lua_State* ombix_S)
  goto ombix_lerror;
  else
 #endif
+ OMBIX_TRY {
  {
   int x = ((int)  ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),0));
  {
@@ -92,6 +98,7 @@ static int ombix_pkg_Foo_new00(lua_State* ombix_S)
  }
  }
  return 1;
+ } OMBIX_CATCH(ombix_S)
 #ifndef OMBIX_RELEASE
  ombix_lerror:
  ombix_error(ombix_S,"#ferror in function 'new'.",&ombix_err);
@@ -114,8 +121,9 @@ static int ombix_pkg_Foo_delete00(lua_State* ombix_S)
  goto ombix_lerror;
  else
 #endif
+ OMBIX_TRY {
  {
-  Foo* self = (Foo*)  ombix_tousertype(ombix_S,1,0);
+  Foo* self = (Foo*)  ombix_toobject(ombix_S,1,"Foo",0);
 #ifndef OMBIX_RELEASE
  if (!self) ombix_error(ombix_S,"invalid 'self' in function 'delete'",NULL);
 #endif
@@ -123,6 +131,7 @@ static int ombix_pkg_Foo_delete00(lua_State* ombix_S)
  delete self;
  }
  return 0;
+ } OMBIX_CATCH(ombix_S)
 #ifndef OMBIX_RELEASE
  ombix_lerror:
  ombix_error(ombix_S,"#ferror in function 'delete'.",&ombix_err);
@@ -145,6 +154,7 @@ static int ombix_pkg_Foo_make00(lua_State* ombix_S)
  goto ombix_lerror;
  else
 #endif
+ OMBIX_TRY {
  {
   lua_State* L =  ombix_S;
   int n = ((int)  ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),0));
@@ -154,6 +164,7 @@ static int ombix_pkg_Foo_make00(lua_State* ombix_S)
  }
  }
  return 1;
+ } OMBIX_CATCH(ombix_S)
 #ifndef OMBIX_RELEASE
  ombix_lerror:
  ombix_error(ombix_S,"#ferror in function 'make'.",&ombix_err);
@@ -176,8 +187,9 @@ static int ombix_pkg_scale00(lua_State* ombix_S)
  goto ombix_lerror;
  else
 #endif
+ OMBIX_TRY {
  {
-  const Vec* v = ((const Vec*)  ombix_tousertype(ombix_S,1,0));
+  const Vec* v = ((const Vec*)  ombix_toobject(ombix_S,1,"const Vec",0));
   double k = ((double)  ombix_tonumber(ombix_S,2,0));
  {
   Vec ombix_ret =  scale(*v,k);
@@ -194,6 +206,7 @@ static int ombix_pkg_scale00(lua_State* ombix_S)
  }
  }
  return 2;
+ } OMBIX_CATCH(ombix_S)
 #ifndef OMBIX_RELEASE
  ombix_lerror:
  ombix_error(ombix_S,"#ferror in function 'scale'.",&ombix_err);
@@ -216,18 +229,20 @@ static int ombix_pkg_List_at00(lua_State* ombix_S)
  goto ombix_lerror;
  else
 #endif
+ OMBIX_TRY {
  {
-  List* self = (List*)  ombix_tousertype(ombix_S,1,0);
+  List* self = (List*)  ombix_toobject(ombix_S,1,"List",0);
   int i = ((int)  ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),0));
 #ifndef OMBIX_RELEASE
  if (!self) ombix_error(ombix_S,"invalid 'self' in function 'at'",NULL);
 #endif
  {
   Vec& ombix_ret = (Vec&)  self->at(i);
- ombix_pushusertype(ombix_S,(void*)&ombix_ret,"Vec");
+ ombix_pushmember(ombix_S,(void*)&ombix_ret,"Vec",1);
  }
  }
  return 1;
+ } OMBIX_CATCH(ombix_S)
 #ifndef OMBIX_RELEASE
  ombix_lerror:
  ombix_error(ombix_S,"#ferror in function 'at'.",&ombix_err);
@@ -249,8 +264,9 @@ static int ombix_pkg_Vec_neg00(lua_State* ombix_S)
  goto ombix_lerror;
  else
 #endif
+ OMBIX_TRY {
  {
-  const Vec* self = (const Vec*)  ombix_tousertype(ombix_S,1,0);
+  const Vec* self = (const Vec*)  ombix_toobject(ombix_S,1,"Vec",0);
 #ifndef OMBIX_RELEASE
  if (!self) ombix_error(ombix_S,"invalid 'self' in function 'neg'",NULL);
 #endif
@@ -268,6 +284,7 @@ static int ombix_pkg_Vec_neg00(lua_State* ombix_S)
  }
  }
  return 1;
+ } OMBIX_CATCH(ombix_S)
 #ifndef OMBIX_RELEASE
  ombix_lerror:
  ombix_error(ombix_S,"#ferror in function 'neg'.",&ombix_err);
@@ -289,6 +306,7 @@ static int ombix_pkg_get00(lua_State* ombix_S)
  goto ombix_lerror;
  else
 #endif
+ OMBIX_TRY {
  {
   int i = ((int)  ombix_tointeger(ombix_S,1,OMBIX_RANGE(int),0));
  {
@@ -297,6 +315,7 @@ static int ombix_pkg_get00(lua_State* ombix_S)
  }
  }
  return 1;
+ } OMBIX_CATCH(ombix_S)
 #ifndef OMBIX_RELEASE
  ombix_lerror:
  ombix_error(ombix_S,"#ferror in function 'get'.",&ombix_err);
@@ -305,6 +324,7 @@ static int ombix_pkg_get00(lua_State* ombix_S)
 }
 
 ]] },
+  -- a release build drops the only use of the state: it is marked used
   { "ombix_pkg_f00", [[
 /* function: f */
 static int ombix_pkg_f00(lua_State* ombix_S)
@@ -317,12 +337,17 @@ static int ombix_pkg_f00(lua_State* ombix_S)
  goto ombix_lerror;
  else
 #endif
+ OMBIX_TRY {
  {
+#ifdef OMBIX_RELEASE
+ (void)ombix_S;
+#endif
  {
   f();
  }
  }
  return 0;
+ } OMBIX_CATCH(ombix_S)
 #ifndef OMBIX_RELEASE
  ombix_lerror:
  ombix_error(ombix_S,"#ferror in function 'f'.",&ombix_err);
@@ -345,6 +370,7 @@ static int ombix_pkg_fill00(lua_State* ombix_S)
  goto ombix_lerror;
  else
 #endif
+ OMBIX_TRY {
  {
   lua_State* L =  ombix_S;
   int n[3];
@@ -370,6 +396,7 @@ static int ombix_pkg_fill00(lua_State* ombix_S)
  }
  }
  return 0;
+ } OMBIX_CATCH(ombix_S)
 #ifndef OMBIX_RELEASE
  ombix_lerror:
  ombix_error(ombix_S,"#ferror in function 'fill'.",&ombix_err);
@@ -397,6 +424,7 @@ static int ombix_pkg_add00(lua_State* ombix_S)
  goto ombix_lerror;
  else
 #endif
+ OMBIX_TRY {
  {
   int a = ((int)  ombix_tointeger(ombix_S,1,OMBIX_RANGE(int),0));
   int b = ((int)  ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),2));
@@ -406,6 +434,7 @@ static int ombix_pkg_add00(lua_State* ombix_S)
  }
  }
  return 1;
+ } OMBIX_CATCH(ombix_S)
 #ifndef OMBIX_RELEASE
  ombix_lerror:
  ombix_error(ombix_S,"#ferror in function 'add'.",&ombix_err);
@@ -416,20 +445,23 @@ static int ombix_pkg_add00(lua_State* ombix_S)
 ]])
     end },
 
+  -- an overloaded name: each overload takes the failures of the overloads tried
+  -- before it and skips its checks when the dispatcher found it to fit exactly
   { "overload_falls_back_to_previous", function ()
-      local text = B.binding(ADD)
+      local text = B.binding(ADD2)
       T.eq(B.wrapper(text, "ombix_pkg_add01"), [[
 /* function: add */
-static int ombix_pkg_add01(lua_State* ombix_S)
+static int ombix_pkg_add01(lua_State* ombix_S, const ombix_Tried* ombix_tried)
 {
  ombix_Error ombix_err;
- if (
+ if (ombix_tried && (
  !ombix_isnumber(ombix_S,1,0,&ombix_err) ||
  !ombix_isnumber(ombix_S,2,0,&ombix_err) ||
  !ombix_isnoobj(ombix_S,3,&ombix_err)
- )
+ ))
  goto ombix_lerror;
  else
+ OMBIX_TRY {
  {
   double a = ((double)  ombix_tonumber(ombix_S,1,0));
   double b = ((double)  ombix_tonumber(ombix_S,2,0));
@@ -439,16 +471,76 @@ static int ombix_pkg_add01(lua_State* ombix_S)
  }
  }
  return 1;
+ } OMBIX_CATCH(ombix_S)
 ombix_lerror:
- return ombix_pkg_add00(ombix_S);
+ {
+ ombix_Tried ombix_failed = {&ombix_err,ombix_tried};
+ return ombix_pkg_add00(ombix_S,&ombix_failed);
+ }
 }
 
 ]])
-      -- registered in package order: the last overload is the entry of the chain
+      -- the first overload reports every overload's failure, with its signature
+      local first = B.wrapper(text, "ombix_pkg_add00")
+      for _, l in ipairs {
+        "static int ombix_pkg_add00(lua_State* ombix_S, const ombix_Tried* ombix_tried)",
+        " if (ombix_tried && (",
+        " !ombix_isnoobj(ombix_S,3,&ombix_err)\n ))",
+        " else\n#else\n (void)ombix_tried;\n#endif",
+        " ombix_lerror:\n {\n ombix_Tried ombix_failed = {&ombix_err,ombix_tried};",
+        " ombix_overloaderror(ombix_S,\"#ferror in function 'add'.\",&ombix_failed," ..
+          "\"int add(int a, int b)\\ndouble add(double a, double b)\");\n }\n return 0;\n#endif",
+      } do
+        assert(T.has(first, "\n" .. l .. "\n"), l .. "\n" .. first)
+      end
+      -- the dispatcher tries the exact matches, integral parameters first, then the chain
+      T.eq(B.wrapper(text, "ombix_pkg_add_overloads"), [[
+/* overloads of function: add */
+static int ombix_pkg_add_overloads(lua_State* ombix_S)
+{
+ int ombix_n = lua_gettop(ombix_S);
+ if (ombix_n>=1 && ombix_n<=2 && ombix_isexactinteger(ombix_S,1,OMBIX_RANGE(int)) && (ombix_n<2 || ombix_isexactinteger(ombix_S,2,OMBIX_RANGE(int))))
+ return ombix_pkg_add00(ombix_S,NULL);
+ if (ombix_n==2 && lua_type(ombix_S,1)==LUA_TNUMBER && lua_type(ombix_S,2)==LUA_TNUMBER)
+ return ombix_pkg_add01(ombix_S,NULL);
+ {
+ ombix_Tried ombix_none = {NULL,NULL};
+ return ombix_pkg_add01(ombix_S,&ombix_none);
+ }
+}
+
+]])
+      -- the name is registered once, with its dispatcher
       T.eq(B.registrations(text), B.lines {
-        ' ombix_function(ombix_S,"add",ombix_pkg_add00);',
-        ' ombix_function(ombix_S,"add",ombix_pkg_add01);',
+        ' ombix_function(ombix_S,"add",ombix_pkg_add_overloads);',
       })
+    end },
+
+  -- a parameter no value fits exactly (a Lua value, an array) leaves the
+  -- overload to the chain; a const method comes after the non-const ones
+  { "dispatcher_order_and_overloads_without_exact_match", function ()
+      local text = B.binding [[
+void f (lua_Object o);
+void f (int a[2]);
+void f (Foo* p, const char* s = "x");
+struct Item {
+  const Item& get () const;
+  Item& get ();
+  static Item* get (int k);
+};
+]]
+      local d = B.wrapper(text, "ombix_pkg_f_overloads")
+      assert(T.has(d, '\n if (ombix_n>=1 && ombix_n<=2 && ombix_isexactobject(ombix_S,1,"Foo") && ' ..
+                      '(ombix_n<2 || lua_type(ombix_S,2)==LUA_TSTRING))\n return ombix_pkg_f02(ombix_S,NULL);\n'), d)
+      assert(not T.has(d, "ombix_pkg_f01(ombix_S,NULL)") and not T.has(d, "ombix_pkg_f00(ombix_S,NULL)"), d)
+      local g = B.wrapper(text, "ombix_pkg_Item_get_overloads")
+      local nonconst = string.find(g, 'ombix_isusertype(ombix_S,1,"Item",0,NULL))\n return ombix_pkg_Item_get01', 1, true)
+      local static = string.find(g, 'ombix_isusertable(ombix_S,1,"Item",0,NULL) && ' ..
+                                 'ombix_isexactinteger(ombix_S,2,OMBIX_RANGE(int)))\n return ombix_pkg_Item_get02', 1, true)
+      local const = string.find(g, 'ombix_isusertype(ombix_S,1,"const Item",0,NULL))\n return ombix_pkg_Item_get00', 1, true)
+      assert(static and nonconst and const and static < nonconst and nonconst < const, g)
+      assert(T.has(B.wrapper(text, "ombix_pkg_Item_get00"), '"const Item& get() const\\nItem& get()\\n' ..
+                   'static Item* get(int k)"'))
     end },
 
   { "wrapper_variants", function ()
@@ -477,8 +569,8 @@ struct B { int size (); };
                                "ombix_pkg_A_size00", "ombix_pkg_A_f00", "ombix_pkg_B_size00" } do
         B.wrapper(text, cname)
       end
-      assert(T.has(B.wrapper(text, "ombix_pkg_f02"), "\n return ombix_pkg_f01(ombix_S);\n"))
-      assert(T.has(B.wrapper(text, "ombix_pkg_f01"), "\n return ombix_pkg_f00(ombix_S);\n"))
+      assert(T.has(B.wrapper(text, "ombix_pkg_f02"), "\n return ombix_pkg_f01(ombix_S,&ombix_failed);\n"))
+      assert(T.has(B.wrapper(text, "ombix_pkg_f01"), "\n return ombix_pkg_f00(ombix_S,&ombix_failed);\n"))
       assert(not T.has(text, "ombix_pkg_A_size01"))
     end },
 
@@ -498,7 +590,7 @@ struct B { int size (); };
         ' !ombix_isusertype(ombix_S,4,"Vec",1,&ombix_err) ||',
         " !ombix_isnoobj(ombix_S,5,&ombix_err)",
         "  int rest = ((int)  ombix_tointeger(ombix_S,3,OMBIX_RANGE(int),0));",
-        "  Vec* out = ((Vec*)  ombix_tousertype(ombix_S,4,NULL));",
+        "  Vec* out = ((Vec*)  ombix_toobject(ombix_S,4,\"Vec\",NULL));",
         "  int ombix_ret = (int)  divide(a,b,&rest,&out);",
         " ombix_pushinteger(ombix_S,(long long)rest);",
         ' ombix_pushusertype(ombix_S,(void*)out,"Vec");',
@@ -542,20 +634,31 @@ struct B { int size (); };
                 "    void f (double last);\n")
     end },
 
-  { "failed_element_check_frees_the_heap_arrays", function ()
-      local w = B.wrapper(B.binding "void f (int n, double a[n], const int b[2], int c[n]);\n", "ombix_pkg_f00")
-      local release = " {\n" ..
-        "#ifdef __cplusplus\n delete [] a;\n#else\n free(a);\n#endif\n" ..
-        "#ifdef __cplusplus\n delete [] c;\n#else\n free(c);\n#endif\n" ..
-        " goto ombix_lerror;\n }\n else\n"
-      for _, check in ipairs { "ombix_isnumberarray(ombix_S,2,n,0,&ombix_err))\n",
-                               "ombix_isintegerarray(ombix_S,3,\"int\",OMBIX_RANGE(int),2,0,&ombix_err))\n",
-                               "ombix_isintegerarray(ombix_S,4,\"int\",OMBIX_RANGE(int),n,0,&ombix_err))\n" } do
-        assert(T.has(w, check .. release), w)
+  -- a heap array is a block on the Lua stack, made once every check (its size,
+  -- its elements and every other argument's) has passed: nothing to free
+  { "heap_arrays_are_made_after_every_check", function ()
+      local w = B.wrapper(B.binding "void f (int n, double a[n], const int b[2], Vec c[n]);\n", "ombix_pkg_f00")
+      for _, l in ipairs {
+        "  double* a;",
+        "  Vec* c;",
+        "#ifndef OMBIX_RELEASE\n if (!ombix_isarraysize(ombix_S,2,(double)(n),&ombix_err) ||\n" ..
+          " !ombix_isnumberarray(ombix_S,2,n,0,&ombix_err))\n goto ombix_lerror;\n#endif",
+        " if (!ombix_isarraysize(ombix_S,4,(double)(n),&ombix_err) ||\n" ..
+          " !ombix_isobjectarray(ombix_S,4,\"Vec\",n,0,&ombix_err))",
+        " a = (double*) ombix_newarray(ombix_S,(size_t)(n),sizeof(double),NULL);",
+        "#ifdef __cplusplus\n c = ombix_objects<Vec>::make(ombix_S,(size_t)(n));\n#else\n" ..
+          " c = (Vec*) ombix_newarray(ombix_S,(size_t)(n),sizeof(Vec),NULL);\n#endif",
+        " for(i=0; i<n;i++)\n#ifdef __cplusplus\n" ..
+          " ombix_objects<Vec>::copy(c,i,*((Vec*)  ombix_tofieldobject(ombix_S,4,i+1,\"Vec\",0)));\n#else\n" ..
+          "  c[i] = *((Vec*)  ombix_tofieldobject(ombix_S,4,i+1,\"Vec\",0));\n#endif",
+        "#ifdef __cplusplus\n ombix_releasearray(c);\n#endif",
+      } do
+        assert(T.has(w, "\n" .. l .. "\n"), l .. "\n" .. w)
       end
-      -- without heap arrays the failure path is a plain jump
-      local plain = B.wrapper(B.binding "void g (int b[2]);\n", "ombix_pkg_g00")
-      assert(T.has(plain, "&ombix_err))\n goto ombix_lerror;\n else\n"), plain)
+      local made = string.find(w, "ombix_newarray", 1, true)
+      local _, lastcheck = string.find(w, ".*goto ombix_lerror;")
+      assert(made and lastcheck < made, w)
+      assert(not T.has(w, "delete") and not T.has(w, "free(") and not T.has(w, "malloc"), w)
     end },
 
   { "first_generated_name_of_a_package", function ()

@@ -3,8 +3,24 @@ package.path = "./?.lua;" .. package.path
 local T = require "ombixtest"
 local C = require "classtext"
 
-local function checks (dim)
-  return {
+-- The index checks; a read (get function) is kept inside the array in every
+-- build, and its end is where an iteration stops.
+local function checks (dim, read)
+  local range
+  if read then
+    range = {
+      " if (ombix_index<0 || ombix_index>=" .. dim .. ")",
+      " return ombix_arrayend(ombix_S,ombix_index," .. dim .. ");",
+    }
+  else
+    range = {
+      "#ifndef OMBIX_RELEASE",
+      " if (ombix_index<0 || ombix_index>=" .. dim .. ")",
+      ' ombix_error(ombix_S,"array indexing out of range.",NULL);',
+      "#endif",
+    }
+  end
+  local lines = {
     "#ifndef OMBIX_RELEASE",
     " {",
     " ombix_Error ombix_err;",
@@ -13,11 +29,9 @@ local function checks (dim)
     " }",
     "#endif",
     " ombix_index = ombix_toindex(ombix_S,2);",
-    "#ifndef OMBIX_RELEASE",
-    " if (ombix_index<0 || ombix_index>=" .. dim .. ")",
-    ' ombix_error(ombix_S,"array indexing out of range.",NULL);',
-    "#endif",
   }
+  for _, l in ipairs(range) do table.insert(lines, l) end
+  return lines
 end
 
 local function join (...)
@@ -45,7 +59,7 @@ T.cases {
       local text = C.binding("int a[10];\n")
       T.eq(C.func(text, "ombix_get_pkg_a"), join(
         { "/* get function: a */", "static int ombix_get_pkg_a(lua_State* ombix_S)", "{", " int ombix_index;" },
-        checks(10),
+        checks(10, true),
         { " ombix_pushinteger(ombix_S,(long long)a[ombix_index]);", " return 1;", "}", "" }))
       -- the new value is checked as a variable's is: a number an int holds
       T.eq(C.func(text, "ombix_set_pkg_a"), join(
@@ -59,7 +73,7 @@ T.cases {
           " }",
           "#endif",
           "  a[ombix_index] = ((int)  ombix_tointeger(ombix_S,3,OMBIX_RANGE(int),0));", " return 0;", "}", "" }))
-      T.eq(C.registrations(text), ' ombix_array(ombix_S,"a",ombix_get_pkg_a,ombix_set_pkg_a);\n')
+      T.eq(C.registrations(text), ' ombix_array(ombix_S,"a",ombix_get_pkg_a,ombix_set_pkg_a,10);\n')
     end },
 
   { "member_array_reaches_object_through_proxy", function ()
@@ -67,7 +81,7 @@ T.cases {
       T.eq(C.func(text, "ombix_get_pkg_C_w"), join(
         { "/* get function: w of class  C */", "static int ombix_get_pkg_C_w(lua_State* ombix_S)", "{",
           " int ombix_index;" },
-        proxy("w"), checks(3),
+        proxy("w"), checks(3, true),
         { " ombix_pushnumber(ombix_S,(lua_Number)self->w[ombix_index]);", " return 1;", "}", "" }))
       assert(T.has(C.func(text, "ombix_set_pkg_C_w"),
                    " if (!ombix_isnumber(ombix_S,3,0,&ombix_err))\n" ..
@@ -91,15 +105,19 @@ T.cases {
           ' ombix_error(ombix_S,"#vinvalid type in array assignment.",&ombix_err);',
           " }",
           "#endif",
-          " if (!ombix_tousertype(ombix_S,3,0))",
+          ' if (!ombix_toobject(ombix_S,3,"Point",0))',
           " {",
           ' ombix_Error ombix_nil = {3,0,"Point"};',
           ' ombix_error(ombix_S,"#vinvalid type in array assignment.",&ombix_nil);',
           " }",
-          "  self->pts[ombix_index] = *((Point*)  ombix_tousertype(ombix_S,3,0));",
-          " return 0;", "}", "" }))
+          " OMBIX_TRY {",
+          '  self->pts[ombix_index] = *((Point*)  ombix_toobject(ombix_S,3,"Point",0));',
+          " return 0;",
+          " } OMBIX_CATCH(ombix_S)",
+          "}", "" }))
+      -- an element is part of the object: it keeps it alive, and goes with it
       assert(T.has(C.func(text, "ombix_get_pkg_C_pts"),
-                   ' ombix_pushusertype(ombix_S,(void*)&self->pts[ombix_index],"Point");\n'))
+                   ' ombix_pushmember(ombix_S,(void*)&self->pts[ombix_index],"Point",1);\n'))
     end },
 
   { "array_variants", function ()
@@ -116,7 +134,8 @@ T.cases {
         { "char* names[5];", "ombix_get_pkg_names", " ombix_pushstring(ombix_S,(const char*)names[ombix_index]);" },
         { "int m[MAX];", "ombix_get_pkg_m", " if (ombix_index<0 || ombix_index>=MAX)" },
         { "Point* refs[2];", "ombix_get_pkg_refs", ' ombix_pushusertype(ombix_S,(void*)refs[ombix_index],"Point");' },
-        { "Point* refs[2];", "ombix_set_pkg_refs", "  refs[ombix_index] = ((Point*)  ombix_tousertype(ombix_S,3,0));" },
+        { "Point* refs[2];", "ombix_set_pkg_refs", '  refs[ombix_index] = ((Point*)  ombix_toobject(ombix_S,3,"Point",0));' },
+        { "Point pts[2];", "ombix_get_pkg_pts", ' ombix_pushusertype(ombix_S,(void*)&pts[ombix_index],"Point");' },
         { "module geo { int a[2]@alias; }", "ombix_get_pkg_geo_alias", " ombix_pushinteger(ombix_S,(long long)a[ombix_index]);" },
         { "namespace ns { int t[2]; }", "ombix_get_pkg_ns_t", " ombix_pushinteger(ombix_S,(long long)ns::t[ombix_index]);" },
       }
@@ -132,10 +151,10 @@ T.cases {
       local text = C.binding("const int ca[2];\nmodule m { int b[3]@bee; }\n")
       assert(not T.has(text, "ombix_set_pkg_ca"))
       T.eq(C.registrations(text), C.lines {
-        ' ombix_array(ombix_S,"ca",ombix_get_pkg_ca,NULL);',
+        ' ombix_array(ombix_S,"ca",ombix_get_pkg_ca,NULL,2);',
         ' ombix_module(ombix_S,"m",1);',
         ' ombix_beginmodule(ombix_S,"m");',
-        ' ombix_array(ombix_S,"bee",ombix_get_pkg_m_bee,ombix_set_pkg_m_bee);',
+        ' ombix_array(ombix_S,"bee",ombix_get_pkg_m_bee,ombix_set_pkg_m_bee,3);',
         ' ombix_endmodule(ombix_S);',
       })
     end },

@@ -18,11 +18,13 @@ function C.registrations (text)
   return string.sub(text, b + 1, e - 1)
 end
 
--- The static function whose head line is "static int <name>(lua_State* ombix_S)",
--- from its comment line to the empty line after it.
+-- The static function whose head line is "static int <name>(lua_State* ombix_S)"
+-- (an overload also takes the failures tried before), from its comment line to
+-- the empty line after it.
 function C.func (text, name)
-  local head = "static int " .. name .. "(lua_State* ombix_S)\n"
-  local b = string.find(text, head, 1, true)
+  local head = "static int " .. name .. "(lua_State* ombix_S"
+  local b = string.find(text, head .. ")\n", 1, true) or
+            string.find(text, head .. ", const ombix_Tried* ombix_tried)\n", 1, true)
   assert(b, "no function " .. name .. " in:\n" .. text)
   local c = b - 1
   while c > 1 and string.sub(text, c - 1, c - 1) ~= "\n" do c = c - 1 end

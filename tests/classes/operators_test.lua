@@ -33,9 +33,21 @@ T.cases {
         { "bool operator<= (const Vector& v) const;", reg(".le", "le00"), " ombix_error(ombix_S,\"#ferror in function '.le'.\",&ombix_err);" },
         { "bool operator== (const Vector& v) const;", reg(".eq", "eq00"), "/* method: operator== of class  Vector */" },
         { "bool operator== (const Vector& v) const { return true; }", reg(".eq", "eq00"), "static int ombix_pkg_Vector_operator_eq00(lua_State* ombix_S)" },
-        { "Vector operator- () const;", reg(".sub", "sub00"), " !ombix_isnoobj(ombix_S,2,&ombix_err)" },
+        -- one operand: Lua's unary minus (and 5.3's ~); the event passes the object alone
+        { "Vector operator- () const;", reg(".unm", "unm00"), " !ombix_isnoobj(ombix_S,2,&ombix_err)" },
+        { "Vector operator~ () const;", reg(".bnot", "bnot00"), "  Vector ombix_ret =  self->operator~();" },
+        { "Vector operator% (int k) const;", reg(".mod", "mod00"), "  Vector ombix_ret =  self->operator%(k);" },
+        -- C++'s bitwise operators, which Lua has from 5.3 on; ^ is exclusive or there too
+        { "Vector operator& (const Vector& v) const;", reg(".band", "band00"), "  Vector ombix_ret =  self->operator&(*v);" },
+        { "Vector operator| (const Vector& v) const;", reg(".bor", "bor00"), "  Vector ombix_ret =  self->operator|(*v);" },
+        { "Vector operator^ (const Vector& v) const;", reg(".bxor", "bxor00"), "  Vector ombix_ret =  self->operator^(*v);" },
+        { "Vector operator<< (int n) const;", reg(".shl", "shl00"), "  Vector ombix_ret =  self->operator<<(n);" },
+        { "Vector operator>> (int n) const;", reg(".shr", "shr00"), "  Vector ombix_ret =  self->operator>>(n);" },
+        -- a call takes any arguments after the object
+        { "double operator() (int i, double k);", reg(".call", "call00"), "  double ombix_ret = (double)  self->operator()(i,k);" },
+        { "int operator()() const { return 0; }", reg(".call", "call00"), " !ombix_isnoobj(ombix_S,2,&ombix_err)" },
         { "Vector operator+ (double k) const;\n Vector operator+ (const Vector& v) const;",
-          reg(".add", "add00") .. reg(".add", "add01"), " return ombix_pkg_Vector_operator_add00(ombix_S);" },
+          reg(".add", "add_overloads"), " return ombix_pkg_Vector_operator_add00(ombix_S,&ombix_failed);" },
         { "float operator[] (int i) const;", reg(".geti", "geti00"),
           "  float ombix_ret = (float)  self->operator[](i-1);" },
         { "float& operator[] (int i) const;", reg(".geti", "geti00"),
@@ -70,8 +82,9 @@ T.cases {
         " goto ombix_lerror;",
         " else",
         "#endif",
+        " OMBIX_TRY {",
         " {",
-        "  Vector* self = (Vector*)  ombix_tousertype(ombix_S,1,0);",
+        "  Vector* self = (Vector*)  ombix_toobject(ombix_S,1,\"Vector\",0);",
         "  int i = ((int)  ombix_tointeger(ombix_S,2,OMBIX_INDEXRANGE(int),0));",
         "  float ombix_value = ((float)  ombix_tonumber(ombix_S,3,0));",
         "#ifndef OMBIX_RELEASE",
@@ -80,6 +93,7 @@ T.cases {
         " self->operator[](i-1) =  ombix_value;",
         " }",
         " return 0;",
+        " } OMBIX_CATCH(ombix_S)",
         "#ifndef OMBIX_RELEASE",
         " ombix_lerror:",
         " ombix_error(ombix_S,\"#ferror in function '.seti'.\",&ombix_err);",
@@ -97,7 +111,7 @@ T.cases {
       local read = C.func(text, "ombix_pkg_Vector_operator_geti00")
       assert(T.has(read, "  Vector ombix_ret =  self->operator[](i-1);\n"), read)
       assert(T.has(read, ' ombix_pushusertype(ombix_S,ombix_clone(ombix_S,ombix_obj,ombix_collect_Vector),"Vector");\n'))
-      assert(T.has(text, "  Vector ombix_value = *((Vector*)  ombix_tousertype(ombix_S,3,0));\n"))
+      assert(T.has(text, "  Vector ombix_value = *((Vector*)  ombix_toobject(ombix_S,3,\"Vector\",0));\n"))
     end },
 
   -- Internal errors (no "#") are printed on standard output with a traceback;
@@ -110,8 +124,11 @@ T.cases {
         { "V& operator+= (const V& v);", "pkg.pkg:2: warning: operator+= is not bound: Lua has no event for it" },
         { "bool operator> (const V& v);", "pkg.pkg:2: warning: operator> is not bound: Lua has no event for it" },
         { "bool operator!= (const V& v);", "pkg.pkg:2: warning: operator!= is not bound: Lua has no event for it" },
-        { "int operator() (int i);", "pkg.pkg:2: warning: operator() is not bound: Lua has no event for it" },
-        { "int operator()(int i) { return i; }", "pkg.pkg:2: warning: operator() is not bound: Lua has no event for it" },
+        { "V operator+ () const;", "pkg.pkg:2: warning: unary operator+ is not bound: Lua has no event for it" },
+        { "V& operator* ();", "pkg.pkg:2: warning: unary operator* is not bound: Lua has no event for it" },
+        { "bool operator! () const;", "pkg.pkg:2: warning: operator! is not bound: Lua has no event for it" },
+        { "V& operator<<= (int n);", "pkg.pkg:2: warning: operator<<= is not bound: Lua has no event for it" },
+        { "V operator- (int a, int b) const;", "pkg.pkg:2: warning: operator- is not bound: Lua has no event for it" },
         { "float operator[] (const char* key);",
           "pkg.pkg:2: warning: operator[] is not bound: it can only be bound for a numeric index" },
         { "float operator[] (V v);", "pkg.pkg:2: warning: operator[] is not bound: it can only be bound for a numeric index" },
@@ -125,10 +142,81 @@ T.cases {
         assert(T.has(text, 'ombix_function(ombix_S,"keep",ombix_pkg_V_keep00);') and
                not T.has(text, "operator_"), c[1] .. ":\n" .. text)
       end
-      local text, err = T.generate("struct V { };\nmodule m {\n V operator+ (const V& v);\n}\nV operator- (const V& a, const V& b);\n")
-      T.eq(err, "pkg.pkg:3: warning: operator+ outside a class is not bound (free operators are not supported yet)\n" ..
-                "pkg.pkg:5: warning: operator- outside a class is not bound (free operators are not supported yet)\n")
-      assert(not T.has(text, "operator"), text)
+      -- free operators of a type that is no class of the package, or of kinds only a
+      -- class has
+      local text, err = T.generate("struct V { };\nint operator+ (int a, Other b);\n" ..
+                                   "int operator[] (const V& v, int i);\nV operator-= (V& a, const V& b);\n")
+      T.eq(err, "pkg.pkg:3: warning: operator[] outside a class is not bound\n" ..
+                "pkg.pkg:4: warning: operator-= is not bound: Lua has no event for it\n" ..
+                "pkg.pkg:2: warning: operator+ is not bound: its operand 'Other' is no class of the package\n")
+      assert(not T.has(text, "operator_"), text)
+    end },
+
+  -- A free operator joins the chain of its key in the class of its first
+  -- operand, or of the second when the first is a number; its wrapper calls it
+  -- by its name where it is declared, with the operands as Lua passes them, and
+  -- comes after a declaration of the wrapper before it in the chain, which the
+  -- class may write later.
+  { "free_operators_join_the_class_of_their_operand", function ()
+      local text = C.binding("namespace geo {\n struct Vec { Vec operator* (double k) const; };\n" ..
+                             " Vec operator+ (const Vec& a, const Vec& b);\n Vec operator* (double k, const Vec& v);\n" ..
+                             " Vec operator- (const Vec& v);\n bool operator== (const Vec& a, const Vec& b);\n}\n")
+      local reg = C.registrations(text)
+      assert(T.has(reg, ' ombix_beginmodule(ombix_S,"Vec");\n' ..
+                        ' ombix_function(ombix_S,".add",ombix_pkg_geo_Vec_operator_add00);\n' ..
+                        ' ombix_function(ombix_S,".mul",ombix_pkg_geo_Vec_operator_mul_overloads);\n' ..
+                        ' ombix_function(ombix_S,".unm",ombix_pkg_geo_Vec_operator_unm00);\n' ..
+                        ' ombix_function(ombix_S,".eq",ombix_pkg_geo_Vec_operator_eq00);\n' ..
+                        ' ombix_endmodule(ombix_S);\n'), reg)
+      local mul = C.func(text, "ombix_pkg_geo_Vec_operator_mul01")
+      for _, line in ipairs {
+        "/* function: geo::operator* */",
+        " !ombix_isnumber(ombix_S,1,0,&ombix_err) ||",
+        ' !ombix_isobject(ombix_S,2,"const geo::Vec",0,&ombix_err) ||',
+        '  const geo::Vec* v = ((const geo::Vec*)  ombix_toobject(ombix_S,2,"const geo::Vec",0));',
+        "  geo::Vec ombix_ret =  geo::operator*(k,*v);",
+        " return ombix_pkg_geo_Vec_operator_mul00(ombix_S,&ombix_failed);",
+      } do
+        assert(T.has(mul, line .. "\n"), line .. "\n" .. mul)
+      end
+      assert(T.has(text, "static int ombix_pkg_geo_Vec_operator_mul00(lua_State* ombix_S, const ombix_Tried* ombix_tried);\n" ..
+                         "/* function: geo::operator* */\n"), text)
+      -- the dispatcher declares the overloads it calls: the free one is written apart
+      local dispatch = C.func(text, "ombix_pkg_geo_Vec_operator_mul_overloads")
+      assert(T.has(dispatch, " return ombix_pkg_geo_Vec_operator_mul01(ombix_S,NULL);\n") and
+             T.has(dispatch, " return ombix_pkg_geo_Vec_operator_mul00(ombix_S,NULL);\n"), dispatch)
+      -- declared before its class
+      local before = C.binding("struct Vec;\nVec operator+ (const Vec& a, const Vec& b);\n" ..
+                               "struct Vec { Vec operator+ (double k) const; };\n")
+      assert(T.has(C.registrations(before), ' ombix_function(ombix_S,".add",ombix_pkg_Vec_operator_add_overloads);\n'))
+      assert(T.has(before, "static int ombix_pkg_Vec_operator_add00(lua_State* ombix_S, const ombix_Tried* ombix_tried);\n" ..
+                           "/* function: operator+ */\n" ..
+                           "static int ombix_pkg_Vec_operator_add01(lua_State* ombix_S, const ombix_Tried* ombix_tried)\n"), before)
+    end },
+
+  -- tostring(obj) and #obj: operator<< to a stream (the text it writes), or a
+  -- method tostring() returning text; a method size() returning a number.
+  { "tostring_and_length_come_from_streams_and_methods", function ()
+      local text = C.binding("struct Vec { const char* tostring () const; int size () const; int size (int k); };\n" ..
+                             "struct P { };\nstd::ostream& operator<< (std::ostream& os, const P& p);\n")
+      local reg = C.registrations(text)
+      for _, line in ipairs {
+        ' ombix_function(ombix_S,"tostring",ombix_pkg_Vec_tostring00);',
+        ' ombix_function(ombix_S,".tostring",ombix_pkg_Vec_tostring00);',
+        ' ombix_function(ombix_S,"size",ombix_pkg_Vec_size_overloads);',
+        ' ombix_function(ombix_S,".tostring",ombix_pkg_P_operator_tostring00);',
+      } do
+        assert(T.has(reg, line .. "\n"), line .. "\n" .. reg)
+      end
+      -- size(int k), the last overload, takes an argument: #obj is not the size
+      assert(not T.has(reg, '".len"'), reg)
+      assert(not T.has(text, "std::ostream\");"), "the stream is no bound type")
+      local op = C.func(text, "ombix_pkg_P_operator_tostring00")
+      assert(T.has(op, " std::ostringstream ombix_os;\n ombix_os << *p;\n" ..
+                       " std::string ombix_text = ombix_os.str();\n" ..
+                       " lua_pushlstring(ombix_S,ombix_text.data(),ombix_text.size());\n"), op)
+      assert(T.has(op, ' !ombix_isobject(ombix_S,1,"const P",0,&ombix_err) ||\n !ombix_isnoobj(ombix_S,2,&ombix_err)'), op)
+      assert(T.has(text, "#include <sstream>\n/* function: operator<< */\n"), text)
     end },
   { "bad_const_of_an_operator_is_a_user_error", function ()
       local _, err = C.failure("struct V {\n V operator+ (const V& v) con;\n};\n")

@@ -4,11 +4,22 @@ local T = require "ombixtest"
 local C = require "classtext"
 
 -- The registration of a class: in C++ with its collector, the generated one
--- when given, else the one ombix_collector picks at compile time.
-local function cclass (lname, type, base, collector)
-  local head = ' ombix_cclass(ombix_S,"' .. lname .. '","' .. type .. '","' .. base .. '",'
-  return '#ifdef __cplusplus\n' .. head .. (collector or "ombix_collector<" .. type .. ">()") .. ');\n' ..
-         '#else\n' .. head .. 'NULL);\n#endif'
+-- when given, else the one ombix_collector picks at compile time, and each of
+-- its public bases with the conversions of a pointer to it and back; in C with
+-- its first base only. bases is a name (empty: none) or a list.
+local function cclass (lname, ctype, bases, collector)
+  if type(bases) ~= "table" then
+    bases = bases ~= "" and { bases } or {}
+  end
+  local head = ' ombix_cclass(ombix_S,"' .. lname .. '","' .. ctype .. '","' .. (bases[1] or "") .. '",'
+  local links = ""
+  for _, b in ipairs(bases) do
+    local pair = "<" .. ctype .. "," .. b .. ">"
+    links = links .. ' ombix_base(ombix_S,"' .. ctype .. '","' .. b .. '",ombix_upcast' .. pair ..
+            ",ombix_downcast" .. pair .. ");\n"
+  end
+  return '#ifdef __cplusplus\n' .. head .. (collector or "ombix_collector<" .. ctype .. ">()") .. ');\n' ..
+         links .. '#else\n' .. head .. 'NULL);\n#endif'
 end
 
 T.cases {
@@ -34,8 +45,10 @@ T.cases {
         "static int ombix_collect_Vec (lua_State* ombix_S)",
         "{",
         " Vec* self = (Vec*) ombix_tousertype(ombix_S,1,0);",
+        " OMBIX_TRY {",
         " delete self;",
         " return 0;",
+        " } OMBIX_CATCH(ombix_S)",
         "}" }, "\n"))
     end },
 
@@ -43,7 +56,12 @@ T.cases {
       local cases = {
         { "struct Vec@Vector { Vec(); };", cclass("Vector", "Vec", ""), "ombix_pkg_Vector_new00" },
         { "struct Base { }; struct Derived : public Base { };", cclass("Derived", "Derived", "Base") },
-        { "struct A { }; struct B { }; struct D : public A, public B { };", cclass("D", "D", "B") },
+        { "struct A { }; struct B { }; struct D : public A, public B { };", cclass("D", "D", { "A", "B" }) },
+        -- only public bases count; a class's bases are private unless said, in a header bound whole
+        { "struct A { }; struct B { }; struct C { }; struct D : public A, protected B, private C { };",
+          cclass("D", "D", "A") },
+        { "struct A { }; struct B { }; class D : private A, virtual public B { };", cclass("D", "D", "B") },
+        { "struct A { }; struct B { }; struct D : A, B { };", cclass("D", "D", { "A", "B" }) },
         { "struct Outer { struct Inner { }; };",
           cclass("Outer", "Outer", "") .. '\n ombix_beginmodule(ombix_S,"Outer");\n' ..
           cclass("Inner", "Outer::Inner", "") .. '\n ombix_beginmodule(ombix_S,"Inner");\n' ..
@@ -64,6 +82,31 @@ T.cases {
           assert(T.has(text, "static int " .. c[3] .. "(lua_State* ombix_S)"), c[1])
         end
       end
+    end },
+
+  -- a C binding (a .c file) keeps a class's first base only: it says so
+  { "several_bases_in_a_c_binding_are_reported", function ()
+      local pkg = "struct A { };\nstruct B { };\nstruct D : public A, public B { };\n"
+      local _, err = C.binding(pkg)
+      T.eq(err, "pkg.pkg:3: warning: class 'D' has several public bases: a C binding keeps the first one ('A') only\n")
+      local dir = T.scratch()
+      T.writeall(dir .. "/pkg.pkg", pkg)
+      local _, cxxerr, status = T.run({ "-o", "out.cpp", "pkg.pkg" }, nil, dir)
+      assert(status == 0)
+      T.eq(cxxerr, "")
+    end },
+
+  -- in a header bound whole, a class's bases are private unless it says
+  -- otherwise, as in C++; a struct's are public
+  { "bases_of_a_header_bound_whole_follow_cpp_access", function ()
+      local dir = T.scratch()
+      T.writeall(dir .. "/h.h", "struct A { };\nstruct B { };\nclass C : A, public B { };\nstruct S : A { };\n")
+      T.writeall(dir .. "/pkg.pkg", "$include \"h.h\"\n")
+      local _, err, status = T.run({ "-o", "out.cpp", "pkg.pkg" }, nil, dir)
+      assert(status == 0, err)
+      local reg = C.registrations(T.readall(dir .. "/out.cpp"))
+      assert(T.has(reg, cclass("C", "C", "B") .. "\n"), reg)
+      assert(T.has(reg, cclass("S", "S", "A") .. "\n"), reg)
     end },
 
   { "forward_declared_class_registers_its_type_once", function ()
@@ -115,7 +158,7 @@ geo::Vec* lookup(int i);
       assert(T.has(text, ' ombix_pushusertype(ombix_S,(void*)ombix_ret,"geo::Vec");'))
       assert(T.has(text, "  geo::Vec* ombix_ret = (geo::Vec*)  self->twin();\n"))
       assert(T.has(text, "  geo::Vec* ombix_ret = (geo::Vec*)  geo::origin();\n"))
-      assert(T.has(text, "  geo::Vec* self = (geo::Vec*)  ombix_tousertype(ombix_S,1,0);\n"))
+      assert(T.has(text, "  geo::Vec* self = (geo::Vec*)  ombix_toobject(ombix_S,1,\"geo::Vec\",0);\n"))
       assert(T.has(text, " ombix_pushinteger(ombix_S,(long long)geo::Vec::n);\n"))
       for _, name in ipairs(C.funcnames(text)) do
         assert(string.find(name, "^[_%a][_%w]*$"), "not a C identifier: " .. name)

@@ -1,5 +1,6 @@
 // Conversions into C values, pushes, element access and one box per address.
 #include "lua_fixture.h"
+#include "ombix_private.h"
 
 namespace {
 
@@ -20,10 +21,10 @@ class Boxes : public LuaTest {
     cclass("Outer");
   }
 
-  // Number of entries in registry["ombix_ubox"] besides its "__mode".
+  // Number of entries in the box table of T's family besides its "__mode".
   int boxed() {
     int n = 0;
-    pushregistry("ombix_ubox");
+    ombix_pushboxes(L, ombix_findtype(L, "T"));
     lua_pushnil(L);
     while (lua_next(L, -2)) {
       if (lua_type(L, -2) == LUA_TLIGHTUSERDATA) n++;
@@ -40,13 +41,15 @@ TEST_F(Boxes, push_same_address_gives_same_box) {
   ombix_pushusertype(L, &x, "T");
   ASSERT_EQ(lua_gettop(L), 2);
   EXPECT_TRUE(lua_rawequal(L, 1, 2));
-  EXPECT_EQ(*static_cast<void**>(lua_touserdata(L, 1)), &x);
-  EXPECT_EQ(ombix_compat_udatalen(L, 1), sizeof(void*));
+  EXPECT_EQ(*static_cast<void**>(lua_touserdata(L, 1)), &x) << "the block starts with the address";
   ombix_pushusertype(L, &y, "T");
   EXPECT_FALSE(lua_rawequal(L, 1, 3));
   EXPECT_EQ(boxed(), 2);
 }
 
+// Within a family (a type and those inheritance links it to) an address has one
+// box, whose label says the most of the object: the derived type, and const
+// only when every push was.
 TEST_F(Boxes, box_keeps_the_most_derived_label) {
   struct Case {
     const char* first;
@@ -60,8 +63,9 @@ TEST_F(Boxes, box_keeps_the_most_derived_label) {
       {"T", "const T", "T"},
       {"const T", "T", "T"},
       {"const D", "const B", "const D"},
-      {"const D", "B", "B"},
-      {"T", "U", "U"},
+      {"const D", "B", "D"},
+      {"const B", "D", "D"},
+      {"const B", "const D", "const D"},
   };
   for (const Case& c : cases) {
     Obj o{0};
@@ -76,11 +80,34 @@ TEST_F(Boxes, box_keeps_the_most_derived_label) {
   }
 }
 
-TEST_F(Boxes, member_at_the_objects_address_shares_its_box_and_retypes_it) {
-  ombix_pushusertype(L, &outer, "Outer");
-  ombix_pushusertype(L, &outer.first, "Inner");
-  EXPECT_TRUE(lua_rawequal(L, 1, 2));
-  EXPECT_EQ(label(1), "Inner");
+// A struct and its first member share an address but are two objects: each box
+// keeps its type, whichever was made first.
+TEST_F(Boxes, member_at_the_objects_address_is_another_object) {
+  for (bool outerfirst : {true, false}) {
+    lua_settop(L, 0);
+    if (outerfirst) {
+      ombix_pushusertype(L, &outer, "Outer");
+      ombix_pushusertype(L, &outer.first, "Inner");
+    } else {
+      ombix_pushusertype(L, &outer.first, "Inner");
+      ombix_pushusertype(L, &outer, "Outer");
+      lua_insert(L, 1);
+    }
+    EXPECT_FALSE(lua_rawequal(L, 1, 2));
+    EXPECT_EQ(label(1), "Outer");
+    EXPECT_EQ(label(2), "Inner");
+    ombix_pushusertype(L, &outer, "Outer");
+    ombix_pushusertype(L, &outer.first, "Inner");
+    EXPECT_TRUE(lua_rawequal(L, 1, 3));
+    EXPECT_TRUE(lua_rawequal(L, 2, 4));
+    lua_settop(L, 0);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+  }
+  Obj o{0};
+  ombix_pushusertype(L, &o, "T");
+  ombix_pushusertype(L, &o, "U");
+  EXPECT_FALSE(lua_rawequal(L, 1, 2)) << "unrelated types: two objects";
+  EXPECT_EQ(label(1), "T");
 }
 
 TEST_F(Boxes, collected_box_is_replaced_by_a_new_one) {
@@ -312,6 +339,89 @@ TEST_F(LuaTest, field_pushes_go_through_newindex_events) {
   ombix_pushfieldstring(L, -1, 4, "s");
   EXPECT_EQ(lua_gettop(L), 1);
   EXPECT_EQ(eval("log[3] .. log[4] .. tostring(rawget(t, 3))"), "7.5snil");
+}
+
+}  // namespace
+
+namespace {
+
+// A class whose base's part sits 8 bytes into the object, as a second base's
+// does: the conversions the C++ binding would register, by hand.
+struct Whole {
+  double first;
+  double part;
+};
+void* up(void* p) { return static_cast<char*>(p) + sizeof(double); }
+void* down(void* p) { return static_cast<char*>(p) - sizeof(double); }
+
+class Conversions : public LuaTest {
+ protected:
+  Whole w{1, 2};
+  void SetUp() override {
+    LuaTest::SetUp();
+    types({"Whole", "First", "Part", "Other"});
+    cclass("First");
+    cclass("Part");
+    cclass("Other");
+    cclass("Whole", "First");
+    ombix_base(L, "Whole", "Part", up, down);
+  }
+};
+
+TEST_F(Conversions, objects_convert_to_every_base_and_nothing_else) {
+  ombix_pushusertype(L, &w, "Whole");
+  ombix_pushusertype(L, &w, "const Whole");
+  lua_pushinteger(L, 1);
+  ombix_pushusertype(L, &w, "Other");  // the same address read as another family's
+  EXPECT_EQ(ombix_toobject(L, 1, "Whole", nullptr), &w);
+  EXPECT_EQ(ombix_toobject(L, 1, "First", nullptr), &w);
+  EXPECT_EQ(ombix_toobject(L, 1, "Part", nullptr), &w.part);
+  EXPECT_EQ(ombix_toobject(L, 1, "const Part", nullptr), &w.part) << "constness aside";
+  EXPECT_EQ(ombix_toobject(L, 2, "Part", nullptr), &w.part);
+  EXPECT_EQ(ombix_toobject(L, 1, "Other", nullptr), nullptr);
+  EXPECT_EQ(ombix_toobject(L, 4, "Whole", nullptr), nullptr);
+  EXPECT_EQ(ombix_toobject(L, 3, "Whole", nullptr), nullptr);
+  int d;
+  EXPECT_EQ(ombix_toobject(L, 5, "Whole", &d), &d) << "absent: the default";
+  ombix_Error err;
+  EXPECT_EQ(ombix_isusertype(L, 1, "Part", 0, &err), 1);
+  EXPECT_EQ(ombix_isusertype(L, 1, "const First", 0, &err), 1);
+  EXPECT_EQ(ombix_isusertype(L, 4, "Whole", 0, &err), 0);
+  push("{}");
+  lua_pushvalue(L, 1);
+  lua_rawseti(L, -2, 1);
+  EXPECT_EQ(ombix_tofieldobject(L, -1, 1, "Part", nullptr), &w.part);
+  EXPECT_EQ(ombix_tofieldobject(L, -1, 2, "Part", &d), &d) << "nil: the default";
+  lua_pushvalue(L, 1);
+  setglobal("w");
+  EXPECT_EQ(eval("rawequal(ombix.cast(ombix.cast(w, 'Part'), 'Whole'), w)"), "true");
+  EXPECT_EQ(eval("ombix.cast(w, 'Part') == w"), "true") << "a base part equals its object";
+  lua_settop(L, 1);
+  ombix_pushusertype(L, &w.part, "Part");
+  EXPECT_EQ(ombix_toobject(L, -1, "Part", nullptr), &w.part);
+  EXPECT_EQ(eval("ombix.type(ombix.cast(w, 'Part'))"), "Part");
+}
+
+// A part's box keeps its owner's box alive and is emptied with it.
+TEST_F(Conversions, parts_keep_their_owner_and_go_with_it) {
+  ombix_pushusertype(L, &w, "Whole");
+  ombix_pushmember(L, &w.part, "Part", 1);
+  ombix_pushmember(L, &w.part, "Part", 1);
+  EXPECT_TRUE(lua_rawequal(L, 2, 3));
+  ombix_pushmember(L, &w, "Whole", 1);
+  EXPECT_TRUE(lua_rawequal(L, 1, 4)) << "an object is no part of itself";
+  setglobal("same");
+  setglobal("p");
+  lua_pop(L, 1);
+  setglobal("w");
+  ASSERT_EQ(run("w = nil; collectgarbage(); collectgarbage()"), "");
+  push("p");
+  ombix_compat_getuservalue(L, -1);
+  ombix_pushregistry(L, OMBIX_OWNERKEY);
+  lua_rawget(L, -2);
+  ombix_unbind(L, -1);
+  EXPECT_EQ(ombix_toobject(L, 1, "Part", nullptr), nullptr) << "its owner's box emptied it";
+  EXPECT_EQ(eval("ombix.takeownership(p)"), "false");
 }
 
 }  // namespace

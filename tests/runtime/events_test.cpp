@@ -159,7 +159,7 @@ class Events : public LuaTest {
     ombix_variable(L, "x", get_x, set_x);
     ombix_variable(L, "ro", get_ro, nullptr);
     ombix_variable(L, "probe", probe_get, probe_set);
-    ombix_array(L, "arr", get_arr, set_arr);
+    ombix_array(L, "arr", get_arr, set_arr, 3);
     ombix_function(L, ".geti", geti);
     ombix_function(L, ".seti", seti);
     ombix_function(L, ".add", op<kBaseAdd>);
@@ -178,7 +178,7 @@ class Events : public LuaTest {
     ombix_beginmodule(L, "M");
     ombix_variable(L, "v", probe_get, probe_set);
     ombix_variable(L, "ro", get_ro, nullptr);
-    ombix_array(L, "a", get_elem, set_elem);
+    ombix_array(L, "a", get_elem, set_elem, 4);
     ombix_function(L, "f", name_base);
     ombix_endmodule(L);
     ombix_endmodule(L);
@@ -247,10 +247,26 @@ TEST_F(Events, peer_fields_hide_class_members_until_removed) {
   EXPECT_EQ(eval("b2:name()"), "Base.name");
 }
 
-TEST_F(Events, assigning_a_read_only_variable_makes_a_peer_field) {
-  EXPECT_EQ(eval("b1.ro"), "99");
-  ASSERT_EQ(run("b1.ro = 5"), "");
-  expectAll({{"b1.ro", "5"}, {"b2.ro", "99"}});
+// A member without a setter cannot be assigned, through an object (or a derived
+// one) or its class table: the value would only hide it from Lua while C keeps
+// the old one. Names that are no members still make Lua-side fields.
+TEST_F(Events, assigning_a_member_without_setter_is_an_error) {
+  struct Case {
+    const char* code;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"b1.ro = 5", "test:1: member 'ro' of 'Base' is read-only"},
+      {"d1.ro = 5", "test:1: member 'ro' of 'Base' is read-only"},
+      {"cb.ro = 5", "test:1: member 'ro' of 'Base' is read-only"},
+      {"Base.ro = 5", "test:1: member 'ro' of 'Base' is read-only"},
+      {"b1.arr = {}", "test:1: member array 'arr' of 'Base' cannot be assigned (assign its elements)"},
+      {"b1.arr = nil", "test:1: member array 'arr' of 'Base' cannot be assigned (assign its elements)"},
+      {"b1.fresh = 5", ""},
+      {"Base.fresh = 6", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(c.code), c.error) << c.code;
+  expectAll({{"b1.ro", "99"}, {"b1.fresh", "5"}, {"rawget(Base, 'ro')", "nil"}, {"b1.arr[1]", "10"}});
 }
 
 TEST_F(Events, numeric_keys_go_to_the_index_functions_unchanged) {
@@ -306,18 +322,17 @@ TEST_F(Events, member_arrays_get_one_proxy_per_object) {
   lua_settop(L, 0);
   ASSERT_EQ(run("b2.arr[1] = 41"), "");
   EXPECT_EQ(b2.arr[0], 41);
-  // a Lua-side field of the name hides the table; once removed, the same table
-  // comes back
-  ASSERT_EQ(run("a = b1.arr; b1.arr = 5"), "");
-  EXPECT_EQ(eval("b1.arr"), "5");
-  ASSERT_EQ(run("b1.arr = nil"), "");
-  EXPECT_EQ(eval("rawequal(a, b1.arr) and a[1]"), "10");
+  EXPECT_EQ(eval("#b1.arr == 3 or _VERSION == 'Lua 5.1'"), "true") << "# gives the dimension";
 }
 
+// The left operand's classes decide, else the right one's (a free operator with
+// a number on the left); the function gets the operands as they stand.
 TEST_F(Events, operators_take_the_first_function_of_the_left_operands_chain) {
   expectAll({
       {"b1 + 2", "Base.add Base number"},
       {"d1 + b1", "Derived.add Derived userdata"},
+      {"2 + b1", "Base.add number userdata"},
+      {"2 + d1", "Derived.add number userdata"},
       {"b1 < b2", "true"},
       {"b2 <= b1", "false"},
       {"b1 == b2", "false"},
@@ -330,26 +345,37 @@ TEST_F(Events, operators_take_the_first_function_of_the_left_operands_chain) {
     const char* error;
   };
   const Case errors[] = {
-      {"return 2 + b1", "test:1: Attempt to perform operation on an invalid operand"},
       {"return b1 - 1", "test:1: Attempt to perform operation on an invalid operand"},
+      {"return -b1", "test:1: Attempt to perform operation on an invalid operand"},
+
       {"return {} * b1", "test:1: Attempt to perform operation on an invalid operand"},
       {"return b1 / d1", "test:1: Attempt to perform operation on an invalid operand"},
   };
   for (const Case& c : errors) EXPECT_EQ(run(c.code), c.error) << c.code;
+  // (LuaJIT calls __call in the caller's frame: no position there)
+  EXPECT_NE(run("return b1()").find("attempt to call a userdata value"), std::string::npos);
+  EXPECT_NE(run("return Other()").find("class 'Other' has no constructor"), std::string::npos);
   // From Lua 5.4 on, the string library's own metamethod passes a string operand
   // on to the object's event: the message then carries no position.
   EXPECT_NE(run("return 'x' * b1").find("Attempt to perform operation on an invalid operand"),
             std::string::npos);
 }
 
-// As Lua 5.1 does, on every version: later Luas would call the events
-TEST_F(Events, objects_with_different_metatables_do_not_compare) {
-  expectAll({{"b2 == cb", "false"}, {"b2 == d1", "false"}, {"Base == Derived", "false"},
-             {"b2 ~= d1", "true"}});
-  EXPECT_EQ(run("return b2 < cb"), "test:1: attempt to compare two userdata values");
-  EXPECT_EQ(run("return b2 <= d1"), "test:1: attempt to compare two userdata values");
+// On every version, as C++ compares: objects of one type, of T and const T, or
+// of a class and a derived one, through the operators of the common type; no
+// objects of unrelated types (never equal, and not ordered).
+TEST_F(Events, objects_compare_as_their_common_type) {
+  Base o{0, {0, 0, 0}};
+  bind("o", &o, "Other");
+  cb.x = b2.x;
+  expectAll({{"b2 == cb", "true"}, {"cb == b2", "true"}, {"b1 == cb", "false"}, {"b2 < d1", "true"},
+             {"d1 <= b2", "false"}, {"b2 ~= d1", "true"}, {"o == b1", "false"}, {"Base == Derived", "false"}});
+  d1.base.x = b2.x;
+  EXPECT_EQ(eval("b2 == d1"), "true");
+  EXPECT_EQ(run("return o < b1"), "test:1: attempt to compare two userdata values");
   EXPECT_EQ(run("return b2 < 1"), "test:1: attempt to compare userdata with number");
   EXPECT_EQ(run("return {} <= d1"), "test:1: attempt to compare table with userdata");
+  EXPECT_EQ(run("return o < o"), "test:1: Attempt to perform operation on an invalid operand");
 }
 
 TEST_F(Events, class_tables_show_only_their_own_members) {
@@ -434,12 +460,12 @@ TEST_F(Events, ismodulemetatable_recognises_module_events_only) {
   }
 }
 
-// Whether two type metatables hold the same function values differs between Lua
-// versions (5.2 and later share light C functions); what that decides for
-// comparisons is kept alike by the events (objects_with_different_metatables_...).
+// Every type metatable holds the same event function values: Lua 5.1 and 5.2
+// compare two objects through __eq, __lt and __le only then.
 TEST_F(LuaTest, event_installers_store_every_event) {
-  const char* classkeys[] = {"__index", "__newindex", "__add", "__sub", "__mul",
-                             "__div",   "__lt",       "__le",  "__eq",  "__gc"};
+  const char* classkeys[] = {"__index", "__newindex", "__add", "__sub", "__mul", "__div", "__mod",
+                             "__band", "__bor", "__bxor", "__shl", "__shr", "__unm", "__bnot",
+                             "__lt", "__le", "__eq", "__call", "__tostring", "__len", "__gc"};
   lua_newtable(L);
   ombix_classevents(L);
   lua_newtable(L);
@@ -451,12 +477,12 @@ TEST_F(LuaTest, event_installers_store_every_event) {
     count++;
     lua_pop(L, 1);
   }
-  EXPECT_EQ(count, 10);
+  EXPECT_EQ(count, 21);
   for (const char* k : classkeys) {
     lua_getfield(L, 1, k);
     lua_getfield(L, 2, k);
     EXPECT_TRUE(lua_iscfunction(L, -2)) << k;
-    EXPECT_TRUE(lua_iscfunction(L, -1)) << k;
+    EXPECT_TRUE(lua_rawequal(L, -1, -2)) << k;
     lua_pop(L, 2);
   }
   lua_newtable(L);
@@ -614,7 +640,7 @@ TEST_F(Events, a_newer_box_of_the_address_keeps_its_object) {
     Base obj{0, {0, 0, 0}};
     if (c.ownedbefore) ombix_clone(L, &obj, Collected::collect);
     bind("old", &obj, "Base");
-    ombix_pushregistry(L, OMBIX_UBOX);  // drop the box-table entry as a collection does
+    ombix_pushboxes(L, ombix_findtype(L, "Base"));  // drop the box-table entry as a collection does
     lua_pushlightuserdata(L, &obj);
     lua_pushnil(L);
     lua_rawset(L, -3);

@@ -40,6 +40,9 @@ TEST_F(LuaTest, bindings_built_as_c_and_cxx_work_alike) {
         {"m.counter", "0"},
         {"(function() m.counter = 5; return m.counter end)()", "5"},
         {"m.slots[2]", "2"},
+        {"#m.slots == 3 or _VERSION == 'Lua 5.1'", "true"},
+        {"(function() local n = 0 for _ in ipairs(m.slots) do n = n + 1 end return n end)() == "
+         "(_VERSION == 'Lua 5.1' and 0 or 3)", "true"},
     };
     for (const Case& c : cases) EXPECT_EQ(eval(c.code), c.result) << b.language << ": " << c.code;
     const Case errors[] = {

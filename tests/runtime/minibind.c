@@ -119,7 +119,7 @@ ombix_lerror:
 /* get function: a of class Pair */
 static int ombix_get_Pair_a (lua_State* ombix_S)
 {
- Pair* self = (Pair*)  ombix_tousertype(ombix_S,1,0);
+ Pair* self = (Pair*)  ombix_toobject(ombix_S,1,"Pair",0);
  if (!self) ombix_error(ombix_S,"invalid 'self' in accessing variable 'a'",NULL);
  ombix_pushnumber(ombix_S,(lua_Number)self->a);
  return 1;
@@ -151,7 +151,7 @@ static int ombix_get_slots (lua_State* ombix_S)
  ombix_error(ombix_S,"#vinvalid type in array indexing.",&ombix_err);
  ombix_index = ombix_toindex(ombix_S,2);
  if (ombix_index<0 || ombix_index>=3)
- ombix_error(ombix_S,"array indexing out of range.",NULL);
+ return ombix_arrayend(ombix_S,ombix_index,3);
  ombix_pushinteger(ombix_S,(long long)slots[ombix_index]);
  return 1;
 }
@@ -177,7 +177,7 @@ OMBIX_API int MINIBIND_OPEN (lua_State* ombix_S)
  ombix_variable(ombix_S,"a",ombix_get_Pair_a,NULL);
  ombix_endmodule(ombix_S);
  ombix_variable(ombix_S,"counter",ombix_get_counter,ombix_set_counter);
- ombix_array(ombix_S,"slots",ombix_get_slots,NULL);
+ ombix_array(ombix_S,"slots",ombix_get_slots,NULL,3);
  { /* begin embedded lua code */
   static unsigned char B[] = {
    'l','o','a','d','e','d',' ','=',' ','(','l','o','a','d','e','d',' ','o','r',' ','0',')',

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lua_fixture.h"
+#include "ombix_private.h"
 
 namespace {
 
@@ -52,8 +53,9 @@ class Ownership : public LuaTest {
 };
 
 TEST_F(LuaTest, opening_again_changes_nothing) {
-  const char* keys[] = {"ombix_super",       "ombix_gc",     "ombix_ubox",     "ombix_collector",
-                        "ombix_fieldstring", "ombix_nopeer", "ombix_proxykey", "ombix_commonclass"};
+  const char* keys[] = {"ombix_types",       "ombix_gc",       "ombix_ubox",     "ombix_collector",
+                        "ombix_fieldstring", "ombix_nopeer",   "ombix_proxykey", "ombix_ownerkey",
+                        "ombix_memberskey",  "ombix_events",   "ombix_commonclass"};
   const int n = sizeof keys / sizeof keys[0];
   const void* before[n];
   for (int i = 0; i < n; i++) {
@@ -86,7 +88,7 @@ TEST(Opening, false_marker_counts_as_open) {
   EXPECT_EQ(lua_gettop(L), 0);
   lua_getglobal(L, "ombix");
   EXPECT_TRUE(lua_isnil(L, -1)) << "the module comes only with the marker";
-  lua_getfield(L, LUA_REGISTRYINDEX, "ombix_super");
+  lua_getfield(L, LUA_REGISTRYINDEX, "ombix_types");
   EXPECT_TRUE(lua_istable(L, -1)) << "the runtime's own tables are made all the same";
   lua_close(L);
 }
@@ -126,9 +128,10 @@ TEST_F(LuaTest, opened_state_holds_the_module_and_the_registry_tables) {
     const char* key;
     const char* mode;
   };
-  for (Weak w : {Weak{"ombix_ubox", "v"}, Weak{"ombix_fieldstring", "k"}, Weak{"ombix_super", nullptr},
-                 Weak{"ombix_gc", nullptr}, Weak{"ombix_collector", nullptr}, Weak{"ombix_nopeer", nullptr},
-                 Weak{"ombix_proxykey", nullptr}}) {
+  for (Weak w : {Weak{"ombix_ubox", "v"}, Weak{"ombix_fieldstring", "k"}, Weak{"ombix_types", nullptr},
+                 Weak{"ombix_gc", nullptr}, Weak{"ombix_collector", nullptr},
+                 Weak{"ombix_nopeer", nullptr}, Weak{"ombix_proxykey", nullptr}, Weak{"ombix_ownerkey", nullptr},
+                 Weak{"ombix_memberskey", nullptr}, Weak{"ombix_events", nullptr}}) {
     pushregistry(w.key);
     ASSERT_TRUE(lua_istable(L, 1)) << w.key;
     lua_pushliteral(L, "__mode");
@@ -180,20 +183,31 @@ TEST_F(Ownership, taking_ownership_needs_the_class_collector) {
 }
 
 // An object that Lua owns already keeps its releasing function: a cast cannot
-// make Lua release it as another class.
+// make Lua release it as another class. Read as an unrelated type, the address
+// is another object, which Lua does not own.
 TEST_F(Ownership, ownership_keeps_its_collector_through_casts) {
   types({"Other"});
   cclass("Other", "", Counter::collect);
+  cclass("Derived", "Owned", Counter::collect);
   Thing* t = static_cast<Thing*>(ombix_clone(L, newthing(1), nullptr));
   bind("o", t, "Owned");
   lua_CFunction original = releaser(t);
-  ASSERT_EQ(run("assert(rawequal(ombix.cast(o, 'Other'), o))"), "");
-  EXPECT_EQ(eval("ombix.type(o)"), "Other");
+  ASSERT_EQ(run("c = ombix.cast(o, 'Other')"), "");
+  EXPECT_EQ(eval("rawequal(c, o)"), "false");
+  EXPECT_EQ(eval("ombix.type(c) .. ' ' .. ombix.type(o)"), "Other Owned");
+  EXPECT_EQ(eval("ombix.takeownership(c)"), "false") << "the object is another box's";
+  EXPECT_EQ(eval("ombix.releaseownership(c)"), "false");
+  ASSERT_EQ(run("assert(rawequal(ombix.cast(o, 'Derived'), o))"), "");
+  EXPECT_EQ(eval("ombix.type(o)"), "Derived");
   EXPECT_EQ(eval("ombix.takeownership(o)"), "true");
   EXPECT_EQ(releaser(t), original) << "still the function the object was made for";
+  ASSERT_EQ(run("c = nil"), "");
+  collect();
+  EXPECT_EQ(releaser(t), original) << "the other object's collection releases nothing";
   ASSERT_EQ(run("o = nil"), "");
   collect();
-  EXPECT_EQ(Counter::calls, 0) << "released by its own function, not Other's collector";
+  EXPECT_EQ(Counter::calls, 0) << "released by its own function, not a class collector";
+  EXPECT_EQ(releaser(t), nullptr);
 }
 
 TEST_F(Ownership, collector_field_called_from_lua_deletes_nothing) {
@@ -307,7 +321,6 @@ TEST_F(Ownership, cast_returns_the_same_box_relabelled_when_more_derived) {
       {"Derived", "const Owned", "Derived"},
       {"Owned", "Derived", "Derived"},
       {"const Owned", "Owned", "Owned"},
-      {"Owned", "Plain", "Plain"},
   };
   for (const Case& c : cases) {
     Thing t{0};
@@ -321,6 +334,9 @@ TEST_F(Ownership, cast_returns_the_same_box_relabelled_when_more_derived) {
   }
   Thing t{0};
   bind("o", &t, "Owned");
+  EXPECT_EQ(eval("ombix.type(ombix.cast(o, 'Plain')) .. ' ' .. ombix.type(o)"), "Plain Owned")
+      << "an unrelated type: the address read as another object";
+  EXPECT_EQ(eval("rawequal(ombix.cast(o, 'Plain'), ombix.cast(o, 'Plain'))"), "true");
   for (const char* call : {"ombix.cast(o)", "ombix.cast()", "ombix.cast(nil, 'Owned')",
                            "ombix.cast(5, 'Owned')", "ombix.cast(o, {})"})
     EXPECT_EQ(eval(call), "nil") << call;
@@ -384,7 +400,7 @@ TEST_F(Ownership, unbind_keeps_a_newer_box_of_the_address) {
   Thing t{0};
   bind("old", &t, "Plain");
   lua_pushlightuserdata(L, &t);  // drop the box table entry as a collection would
-  pushregistry("ombix_ubox");
+  ombix_pushboxes(L, ombix_findtype(L, "Plain"));
   lua_insert(L, -2);
   lua_pushnil(L);
   lua_rawset(L, -3);

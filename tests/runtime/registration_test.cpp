@@ -28,24 +28,24 @@ int elem_get(lua_State* L) {
 
 class Registration : public LuaTest {
  protected:
-  // Keys of the super set of registry[name]; "<none>" when it has none.
-  Names super(const std::string& name) {
-    Names out;
-    pushregistry("ombix_super");
-    pushregistry(name.c_str());
-    lua_rawget(L, -2);
-    if (!lua_istable(L, -1)) {
-      out.insert("<none>");
-    } else {
-      lua_pushnil(L);
-      while (lua_next(L, -2)) {
-        EXPECT_EQ(lua_type(L, -1), LUA_TBOOLEAN);
-        EXPECT_TRUE(lua_toboolean(L, -1));
-        out.insert(lua_tostring(L, -2));
-        lua_pop(L, 1);
-      }
+  // The other registered type names that an object labelled name counts as.
+  Names countsas(const std::string& name) {
+    Names all, out;
+    int top = lua_gettop(L);
+    pushregistry("ombix_types");
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+      if (lua_type(L, -2) == LUA_TSTRING) all.insert(lua_tostring(L, -2));
+      lua_pop(L, 1);
     }
-    lua_pop(L, 2);
+    int obj;
+    ombix_pushusertype(L, &obj, name.c_str());
+    for (const std::string& other : all) {
+      ombix_Error err;
+      if (other != name && ombix_isusertype(L, -1, other.c_str(), 0, &err)) out.insert(other);
+    }
+    lua_settop(L, top);
+    lua_gc(L, LUA_GCCOLLECT, 0);  // the next call boxes the address afresh
     return out;
   }
 
@@ -88,50 +88,46 @@ TEST_F(Registration, type_and_const_twin_are_registered_both_ways) {
     EXPECT_TRUE(lua_iscfunction(L, -1)) << name << " carries the class events";
     lua_settop(L, 0);
   }
-  EXPECT_EQ(super("T"), Names({"const T"}));
-  EXPECT_EQ(super("const T"), Names({"<none>"}));
+  EXPECT_EQ(countsas("T"), Names({"const T"}));
+  EXPECT_EQ(countsas("const T"), Names({}));
 }
 
 TEST_F(Registration, registering_a_type_twice_changes_nothing) {
   types({"T"});
   const void* mt = meta("T");
   const void* cmt = meta("const T");
-  pushregistry("ombix_super");
-  pushregistry("T");
-  lua_rawget(L, -2);
-  const void* set = lua_topointer(L, -1);
-  lua_settop(L, 0);
+  int obj;
+  ombix_pushusertype(L, &obj, "T");
+  setglobal("o");
   types({"T"});
   EXPECT_EQ(meta("T"), mt);
   EXPECT_EQ(meta("const T"), cmt);
-  pushregistry("ombix_super");
-  pushregistry("T");
-  lua_rawget(L, -2);
-  EXPECT_EQ(lua_topointer(L, -1), set);
-  lua_settop(L, 0);
-  EXPECT_EQ(super("T"), Names({"const T"}));
+  EXPECT_EQ(countsas("T"), Names({"const T"}));
+  EXPECT_EQ(eval("getmetatable(o) == debug.getregistry()['T']"), "true");
 }
 
-TEST_F(Registration, class_chain_records_super_sets_and_lookup_chain) {
+TEST_F(Registration, class_chain_counts_as_its_bases_and_links_the_lookup_chain) {
   types({"A", "B", "C"});
   cclass("A");
   cclass("B", "A");
   cclass("C", "B");
-  EXPECT_EQ(super("C"), Names({"const C", "B", "const B", "A", "const A"}));
-  EXPECT_EQ(super("const C"), Names({"const B", "const A"}));
-  EXPECT_EQ(super("A"), Names({"const A"}));
+  EXPECT_EQ(countsas("C"), Names({"const C", "B", "const B", "A", "const A"}));
+  EXPECT_EQ(countsas("const C"), Names({"const B", "const A"}));
+  EXPECT_EQ(countsas("A"), Names({"const A"}));
   EXPECT_EQ(chain("const C"),
             std::vector<std::string>({"const C", "C", "B", "A", "ombix_commonclass"}));
   EXPECT_EQ(chain("A"), std::vector<std::string>({"A", "ombix_commonclass"}));
 }
 
-TEST_F(Registration, class_registered_before_its_base_class_gets_what_the_base_had) {
+// What an object counts as follows the bases known when it is asked, whatever
+// the order the classes were registered in.
+TEST_F(Registration, class_registered_before_its_base_class_counts_as_all_its_bases) {
   types({"A", "B", "C"});
   cclass("C", "B");
   cclass("B", "A");
   cclass("A");
-  EXPECT_EQ(super("C"), Names({"const C", "B", "const B"}));
-  EXPECT_EQ(super("B"), Names({"const B", "A", "const A"}));
+  EXPECT_EQ(countsas("C"), Names({"const C", "B", "const B", "A", "const A"}));
+  EXPECT_EQ(countsas("B"), Names({"const B", "A", "const A"}));
 }
 
 TEST_F(Registration, registering_a_class_again_relinks_and_adds) {
@@ -140,7 +136,7 @@ TEST_F(Registration, registering_a_class_again_relinks_and_adds) {
   cclass("C", "A");
   cclass("C", "B");
   EXPECT_EQ(chain("C"), std::vector<std::string>({"C", "B", "ombix_commonclass"}));
-  EXPECT_EQ(super("C"), Names({"const C", "A", "const A", "B", "const B"}));
+  EXPECT_EQ(countsas("C"), Names({"const C", "A", "const A", "B", "const B"}));
 }
 
 TEST_F(Registration, class_table_lives_in_the_module_under_its_lua_name) {
@@ -198,8 +194,8 @@ TEST_F(Registration, long_type_names_keep_their_whole_const_name) {
     lua_rawget(L, LUA_REGISTRYINDEX);
     EXPECT_EQ(lua_tostring(L, -1), cname);
     lua_pop(L, 1);
-    EXPECT_EQ(super(name), Names({cname, base, "const " + base}));
-    EXPECT_EQ(super(cname), Names({"const " + base}));
+    EXPECT_EQ(countsas(name), Names({cname, base, "const " + base}));
+    EXPECT_EQ(countsas(cname), Names({"const " + base}));
 
     int obj;
     ombix_pushusertype(L, &obj, name.c_str());
@@ -280,7 +276,7 @@ TEST_F(Registration, members_are_stored_raw_in_the_current_module) {
   ombix_constant(L, "K", 2.5);
   ombix_variable(L, "rw", one, two);
   ombix_variable(L, "ro", one, nullptr);
-  ombix_array(L, "arr", elem_get, nullptr);
+  ombix_array(L, "arr", elem_get, nullptr, 3);
   ombix_endmodule(L);
   ombix_endmodule(L);
   ASSERT_EQ(lua_gettop(L), 0);
@@ -309,7 +305,7 @@ TEST_F(Registration, read_only_variable_creates_no_set_table) {
   ombix_module(L, "S", 0);
   ombix_beginmodule(L, "S");
   ombix_variable(L, "ro", one, nullptr);
-  ombix_array(L, "a", elem_get, nullptr);
+  ombix_array(L, "a", elem_get, nullptr, 2);
   ombix_endmodule(L);
   ombix_endmodule(L);
   EXPECT_EQ(eval("rawget(S, '.set')"), "nil");
@@ -333,7 +329,7 @@ TEST_F(Registration, registration_calls_balance_the_stack) {
       {"function", [](lua_State* S) { ombix_function(S, "f", one); }, 0},
       {"constant", [](lua_State* S) { ombix_constant(S, "c", 1); }, 0},
       {"variable", [](lua_State* S) { ombix_variable(S, "v", one, two); }, 0},
-      {"array", [](lua_State* S) { ombix_array(S, "a", one, two); }, 0},
+      {"array", [](lua_State* S) { ombix_array(S, "a", one, two, 1); }, 0},
       {"end", [](lua_State* S) { ombix_endmodule(S); }, -1},
       {"usertype", [](lua_State* S) { ombix_usertype(S, "V"); }, 0},
       {"end global", [](lua_State* S) { ombix_endmodule(S); }, -1},

@@ -54,10 +54,10 @@ local locals = {
   { "const char* s", 1, false, "  const char* s = ((const char*)  ombix_tostring(ombix_S,1,0));" },
   { "void* d", 1, false, "  void* d = ((void*)  ombix_touserdata(ombix_S,1,0));" },
   { "bool f = true", 1, false, "  bool f = ((bool)  ombix_toboolean(ombix_S,1,true));" },
-  { "Vec v", 1, false, "  Vec v = *((Vec*)  ombix_tousertype(ombix_S,1,0));" },
-  { "Vec* p = NULL", 1, false, "  Vec* p = ((Vec*)  ombix_tousertype(ombix_S,1,NULL));" },
-  { "const Vec& r", 1, false, "  const Vec* r = ((const Vec*)  ombix_tousertype(ombix_S,1,0));" },
-  { "Vec** out", 1, false, "  Vec* out = ((Vec*)  ombix_tousertype(ombix_S,1,0));" },
+  { "Vec v", 1, false, "  Vec v = *((Vec*)  ombix_toobject(ombix_S,1,\"Vec\",0));" },
+  { "Vec* p = NULL", 1, false, "  Vec* p = ((Vec*)  ombix_toobject(ombix_S,1,\"Vec\",NULL));" },
+  { "const Vec& r", 1, false, "  const Vec* r = ((const Vec*)  ombix_toobject(ombix_S,1,\"const Vec\",0));" },
+  { "Vec** out", 1, false, "  Vec* out = ((Vec*)  ombix_toobject(ombix_S,1,\"Vec\",0));" },
   { "int& k", 1, false, "  int k = ((int)  ombix_tointeger(ombix_S,1,OMBIX_RANGE(int),0));" },
   { "lua_State* L", 1, false, "  lua_State* L =  ombix_S;" },
   { "lua_Object o", 1, false, "  int o = ((int)  ombix_tovalue(ombix_S,1,0));" },
@@ -65,10 +65,16 @@ local locals = {
   { "LUA_VALUE v", 1, false, "  LUA_VALUE v = ((int)  ombix_tovalue(ombix_S,1,0));" },
   { "Color c", 1, false, "  Color c = ((Color)  ombix_tointeger(ombix_S,1,ombix_enum_Color,0));" },
   { "double a[4]", 1, false, "  double a[4];" },
-  { "double a[n]", 1, true, "  double* a = new double[n];" },
-  { "double a[n]", 1, false, "  double* a = (double*) malloc((n)*sizeof(double));" },
-  { "Vec* a[n]", 1, true, "  Vec** a = new Vec*[n];" },
-  { "const Vec a[n]", 1, false, "  Vec* a = (Vec*) malloc((n)*sizeof(Vec));" },
+  -- a heap array's block is made after the checks (makearray)
+  { "double a[n]", 1, false, "  double* a;" },
+  { "Vec* a[n]", 1, false, "  Vec** a;" },
+  { "const Vec a[n]", 1, false, "  Vec* a;" },
+  -- a const element loses its const, a pointer to const keeps it
+  { "const char* s[n]", 1, false, "  const char** s;" },
+  { "const Vec* a[2]", 1, false, "  const Vec* a[2];" },
+  -- a std::string is a view of the Lua string until the call
+  { "const std::string& s", 2, false, "  ombix_String s =  ombix_tolstring(ombix_S,2);" },
+  { "std::string s = \"x\"", 1, false, "  ombix_String s =  ombix_tolstring(ombix_S,1);" },
 }
 
 -- parameter, stack index, check expression in a wrapper
@@ -83,6 +89,7 @@ local checks = {
   { "lua_Function f", 1, "ombix_isfunction(ombix_S,1,0,&ombix_err)" },
   { "const Vec& r = NULL", 2, "ombix_isobject(ombix_S,2,\"const Vec\",1,&ombix_err)" },
   { "Color c", 1, "ombix_isinteger(ombix_S,1,\"Color\",ombix_enum_Color,0,&ombix_err)" },
+  { "const std::string& s", 2, "ombix_islstring(ombix_S,2,0,&ombix_err)" },
   -- the table of an array is never optional
   { "double a[3] = 1", 1, "ombix_istable(ombix_S,1,0,&ombix_err)" },
   { "char s[8]", 1, "ombix_istable(ombix_S,1,0,&ombix_err)" },
@@ -97,17 +104,6 @@ T.cases {
       end
     end },
 
-  { "heap_array_local_has_both_forms", function ()
-      fresh()
-      T.eq(captured(function () param("double a[n]"):declare(2) end), lines {
-        "#ifdef __cplusplus",
-        "  double* a = new double[n];",
-        "#else",
-        "  double* a = (double*) malloc((n)*sizeof(double));",
-        "#endif",
-      })
-    end },
-
   { "argument_checks", function ()
       fresh()
       for _, row in ipairs(checks) do
@@ -119,23 +115,40 @@ T.cases {
 
   { "array_fill_checks_elements_and_reads_from_index_one", function ()
       fresh()
-      T.eq(captured(function () param("double a[n]"):getarray(2) end), lines {
+      T.eq(captured(function () param("double a[4]"):getarray(2) end), lines {
         " {",
         "#ifndef OMBIX_RELEASE",
-        " if (!ombix_isnumberarray(ombix_S,2,n,0,&ombix_err))",
+        " if (!ombix_isnumberarray(ombix_S,2,4,0,&ombix_err))",
         " goto ombix_lerror;",
         " else",
         "#endif",
         " {",
         " int i;",
-        " for(i=0; i<n;i++)",
+        " for(i=0; i<4;i++)",
         "  a[i] = ((double)  ombix_tofieldnumber(ombix_S,2,i+1,0));",
         " }",
         " }",
       })
+      -- a heap array: its size and elements are checked first, then it is made and read
+      T.eq(captured(function () param("double a[n]"):getarray(2) end), lines {
+        "#ifndef OMBIX_RELEASE",
+        " if (!ombix_isarraysize(ombix_S,2,(double)(n),&ombix_err) ||",
+        " !ombix_isnumberarray(ombix_S,2,n,0,&ombix_err))",
+        " goto ombix_lerror;",
+        "#endif",
+      })
+      T.eq(captured(function () param("double a[n]"):makearray(2) end), lines {
+        " a = (double*) ombix_newarray(ombix_S,(size_t)(n),sizeof(double),NULL);",
+        " {",
+        " int i;",
+        " for(i=0; i<n;i++)",
+        "  a[i] = ((double)  ombix_tofieldnumber(ombix_S,2,i+1,0));",
+        " }",
+      })
+      T.eq(captured(function () param("double a[4]"):makearray(2) end), "")
       local v = captured(function () param("Vec v[3]"):getarray(3) end)
       assert(T.has(v, '\n if (!ombix_isobjectarray(ombix_S,3,"Vec",3,0,&ombix_err))\n'), v)
-      assert(T.has(v, "\n  v[i] = *((Vec*)  ombix_tofieldusertype(ombix_S,3,i+1,0));\n"), v)
+      assert(T.has(v, "\n  v[i] = *((Vec*)  ombix_tofieldobject(ombix_S,3,i+1,\"Vec\",0));\n"), v)
       -- the element check and reads use the parameter's own default
       local d = captured(function () param("double a[3] = 1"):getarray(1) end)
       assert(T.has(d, " if (!ombix_isnumberarray(ombix_S,1,3,1,&ombix_err))\n"), d)
@@ -179,16 +192,18 @@ T.cases {
       T.eq(captured(function () param("const int c[3]"):setarray(1) end), "")
     end },
 
+  -- the block goes with its userdata; objects copied into a C++ one are
+  -- destroyed once the call is done
   { "heap_array_release", function ()
       fresh()
-      T.eq(captured(function () param("double a[n]"):freearray() end), lines {
+      T.eq(captured(function () param("Vec a[n]"):freearray() end), lines {
         "#ifdef __cplusplus",
-        " delete [] a;",
-        "#else",
-        " free(a);",
+        " ombix_releasearray(a);",
         "#endif",
       })
-      T.eq(captured(function () param("double a[4]"):freearray() end), "")
+      for _, s in ipairs { "double a[n]", "Vec* a[n]", "double a[4]" } do
+        T.eq(captured(function () param(s):freearray() end), "", s)
+      end
     end },
 
   { "argument_expressions", function ()
@@ -196,6 +211,9 @@ T.cases {
       for _, row in ipairs {
         { "const Vec& r", "*r" }, { "int* n", "&n" }, { "Vec** out", "&out" },
         { "Vec*& p", "p" }, { "int& k", "k" }, { "Vec v", "v" }, { "double a[4]", "a" },
+        { "const std::string& s", "std::string(s.data,s.size)" },
+        { "std::string s = \"x\"", "(s.data ? std::string(s.data,s.size) : std::string(\"x\"))" },
+        { "std::string& s", "ombix_str_s" }, { "std::string* s", "&ombix_str_s" },
       } do
         T.eq(captured(function () param(row[1]):passpar() end), row[2], row[1])
       end
@@ -213,10 +231,29 @@ T.cases {
         { "double* x", " ombix_pushnumber(ombix_S,(lua_Number)x);\n", 1 },
         { "int a", "", 0 },
         { "Vec* p", "", 0 },
+        -- a const value is only read
+        { "const int& k", "", 0 },
+        { "const double* x", "", 0 },
+        { "const std::string& s", "", 0 },
+        { "std::string& s", " ombix_pushlstring(ombix_S,ombix_str_s.data(),ombix_str_s.size());\n", 1 },
       } do
         local text, n = captured(function () return param(row[1]):retvalue() end)
         T.eq(text, row[2], row[1])
         assert(n == row[3], row[1] .. ": results " .. tostring(n))
+      end
+    end },
+
+  -- the std::string a function may change is a local of the call, made from the view
+  { "std_string_call_objects", function ()
+      fresh()
+      T.eq(captured(function () param("std::string& s"):declarecallobject() end),
+           "  std::string ombix_str_s = std::string(s.data,s.size);\n")
+      -- an absent optional pointer: the call gets the default pointer
+      T.eq(captured(function () param("std::string* s = NULL"):declarecallobject() end),
+           "  std::string ombix_str_s = (s.data ? std::string(s.data,s.size) : std::string());\n")
+      T.eq(captured(function () param("std::string* s = NULL"):passpar() end), "(s.data ? &ombix_str_s : NULL)")
+      for _, p in ipairs { "const std::string& s", "std::string s", "int& k" } do
+        T.eq(captured(function () param(p):declarecallobject() end), "", p)
       end
     end },
 

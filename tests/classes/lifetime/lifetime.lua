@@ -1,10 +1,6 @@
 -- Who releases bound objects, and that each is released exactly once.
 
-local function fails (pattern, f)
-  local ok, msg = pcall(f)
-  assert(not ok, "expected an error matching " .. pattern)
-  assert(string.find(msg, pattern, 1, true), "unexpected error: " .. tostring(msg))
-end
+local fails = dofile("../support/fixture.lua").fails
 
 local function live ()
   collectgarbage("collect")
@@ -124,11 +120,17 @@ do
   collectgarbage("collect")
   assert(live() == base)
 
-  -- a cast relabels the box but never changes how Lua releases the object
+  -- a cast never changes how Lua releases the object: read as an unrelated
+  -- class, the address is another object, which Lua does not own
   local orig = Tracked:new(3)
   local v = orig:copy()
   orig:delete()
-  assert(rawequal(ombix.cast(v, "Handle"), v) and ombix.type(v) == "Handle")
+  local h = ombix.cast(v, "Handle")
+  assert(not rawequal(h, v) and ombix.type(h) == "Handle" and ombix.type(v) == "Tracked")
+  assert(ombix.takeownership(h) == false and ombix.releaseownership(h) == false)
+  h = nil
+  collectgarbage("collect")
+  assert(v:get() == 3, "the other object's collection releases nothing")
   assert(ombix.takeownership(v) == true)
   v = nil
   assert(live() == base and Counts.handles == 1, "deleted as the Tracked it is")

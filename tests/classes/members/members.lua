@@ -1,10 +1,6 @@
 -- Variables and arrays from Lua, in every build: C and C++, checked and release.
 
-local function fails (pattern, f)
-  local ok, msg = pcall(f)
-  assert(not ok, "expected an error matching " .. pattern)
-  assert(string.find(msg, pattern, 1, true), "unexpected error: " .. tostring(msg))
-end
+local fails = dofile("../support/fixture.lua").fails
 
 local r = data.record
 
@@ -73,32 +69,34 @@ end
 data.table[1] = 10
 r.flags = 7
 
--- # and ipairs take a bound array as the Lua at hand takes a table with index
--- events: its table holds no element itself, so # is 0 on every version; ipairs
--- reads through the get function from Lua 5.3 on (up to the out-of-range error
--- after the last element: checked builds only, release builds do not check) and
--- raw before, seeing nothing.
-assert(#data.table == 0)
-local modern = _VERSION == "Lua 5.3" or _VERSION == "Lua 5.4"
-if CHECKED == 1 or not modern then
+-- # and ipairs of a bound array, a member array too: from Lua 5.2 on # is its
+-- dimension and ipairs visits its elements and stops at its end, in every
+-- build; 5.1 and LuaJIT take its table as it is, which holds no element (# is
+-- 0, ipairs sees nothing).
+local events = _VERSION ~= "Lua 5.1"
+for _, a in ipairs { { data.table, 4 }, { r.scores, 3 } } do
+  local array, dim = a[1], a[2]
   local seen = {}
-  local ok, msg = pcall(function () for i, v in ipairs(data.table) do seen[i] = v end end)
-  if modern then
-    assert(not ok and string.find(msg, "array indexing out of range.", 1, true), msg)
-    assert(#seen == 4 and seen[1] == 10 and seen[4] == 44)
+  for i, v in ipairs(array) do seen[i] = v end
+  if events then
+    assert(#array == dim and #seen == dim)
+    for i = 1, dim do assert(seen[i] == array[i]) end
   else
-    assert(ok and next(seen) == nil)
+    assert(#array == 0 and next(seen) == nil)
   end
 end
+assert(data.table[4] == 44)
 
 -- constants: no setter; a const array refuses every element assignment
 assert(data.ratio == 0.5 and data.primes[3] == 5)
 fails("value of const array cannot be changed", function () data.primes[1] = 4 end)
 
--- the index checks exist only in checked builds
+-- a read outside the elements is an error in every build; the other checks exist
+-- only in checked builds
+fails("array indexing out of range.", function () return data.table[0] end)
+fails("array indexing out of range.", function () return data.table[5] end)
+fails("array indexing out of range.", function () return r.scores[4] end)
 if CHECKED == 1 then
-  fails("array indexing out of range.", function () return data.table[0] end)
-  fails("array indexing out of range.", function () return data.table[5] end)
   fails("array indexing out of range.", function () return data.table[0.5] end)
   fails("array indexing out of range.", function () data.table[5] = 1 end)
   fails("invalid type in array indexing.\n     value is 'string'; 'number' expected.",

@@ -14,11 +14,7 @@ local function random (n)
   return seed % n + 1
 end
 
-local function fails (pattern, f)
-  local ok, msg = pcall(f)
-  assert(not ok, "expected an error matching " .. pattern)
-  assert(string.find(msg, pattern, 1, true), "unexpected error: " .. tostring(msg))
-end
+local fails = dofile("../support/fixture.lua").fails
 
 -- The model, one entry per object that Lua has seen and that may be alive:
 -- kind ("Node" or "Leaf"), owned, box (nil when Lua dropped it), tables (its

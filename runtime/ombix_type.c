@@ -1,0 +1,352 @@
+/* ombix_type.c: type records, their bases and families, and the conversions of
+   objects' addresses between classes. */
+
+#include "ombix_private.h"
+
+
+/*
+** records
+*/
+
+/* the record stored under the string at the top of OMBIX_TYPES (at types), popped */
+static ombix_Type* rawrecord (lua_State* L, int types)
+{
+  ombix_Type* t;
+  lua_rawget(L, types);
+  t = lua_type(L, -1) == LUA_TUSERDATA ? (ombix_Type*)lua_touserdata(L, -1) : NULL;
+  lua_pop(L, 1);
+  return t;
+}
+
+ombix_Type* ombix_findtypenow (lua_State* L, const char* name)
+{
+  ombix_Type* t;
+  ombix_pushregistry(L, OMBIX_TYPES);
+  lua_pushstring(L, name);
+  t = rawrecord(L, lua_gettop(L) - 1);
+  lua_pop(L, 1);
+  return t;
+}
+
+/*
+** Generated code names types by string literals: the record is remembered under
+** the literal's address, found again without hashing the name. A name at a
+** remembered address is compared with the record's, so a buffer reused for
+** another name is looked up afresh.
+*/
+ombix_Type* ombix_findtype (lua_State* L, const char* name)
+{
+  ombix_Type* t;
+  int types;
+  ombix_pushregistry(L, OMBIX_TYPES);
+  types = lua_gettop(L);
+  lua_pushlightuserdata(L, (void*)name);
+  lua_rawget(L, types);
+  t = (ombix_Type*)lua_touserdata(L, -1);
+  lua_pop(L, 1);
+  if (t == NULL || strcmp(t->name, name) != 0) {
+    lua_pushstring(L, name);
+    t = rawrecord(L, types);
+    if (t) {
+      lua_pushlightuserdata(L, (void*)name);
+      lua_pushlightuserdata(L, t);
+      lua_rawset(L, types);
+    }
+  }
+  lua_pop(L, 1);
+  return t;
+}
+
+/* a record for name, filed in OMBIX_TYPES (at types), its metatable the one at
+   registry[name] */
+static ombix_Type* newrecord (lua_State* L, int types, const char* name)
+{
+  size_t len = strlen(name);
+  ombix_Type* t = (ombix_Type*)lua_newuserdata(L, sizeof(ombix_Type) + len + 1);
+  char* copy = (char*)(t + 1);
+  memcpy(copy, name, len + 1);
+  t->name = copy;
+  t->plain = t->twin = t;
+  t->isconst = 0;
+  t->family = t;
+  t->boxes = LUA_NOREF;
+  t->nbases = 0;
+  t->bases = NULL;
+  lua_newtable(L);                      /* holds the block of its bases */
+  ombix_compat_setuservalue(L, -2);
+  lua_pushstring(L, name);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  t->metatable = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_pushstring(L, name);
+  lua_insert(L, -2);
+  lua_rawset(L, types);
+  return t;
+}
+
+void ombix_newtype (lua_State* L, const char* type, const char* ctype)
+{
+  ombix_Type *t, *c;
+  int types;
+  ombix_pushregistry(L, OMBIX_TYPES);
+  types = lua_gettop(L);
+  t = newrecord(L, types, type);
+  c = newrecord(L, types, ctype);
+  c->plain = t;
+  c->isconst = 1;
+  t->twin = c;
+  lua_pop(L, 1);
+}
+
+
+/*
+** families: the types that inheritance links, found by union and find
+*/
+
+ombix_Type* ombix_familyof (ombix_Type* t)
+{
+  ombix_Type* r = t->plain;
+  ombix_Type* s = r;
+  while (r->family != r)
+    r = r->family;
+  while (s != r) {                      /* every record on the way points to r now */
+    ombix_Type* next = s->family;
+    s->family = r;
+    s = next;
+  }
+  return r;
+}
+
+void ombix_pushboxes (lua_State* L, ombix_Type* t)
+{
+  if (t == NULL) {
+    ombix_pushregistry(L, OMBIX_UBOX);
+    return;
+  }
+  t = ombix_familyof(t);
+  if (t->boxes == LUA_NOREF) {
+    ombix_pushweaktable(L, "v");
+    t->boxes = luaL_ref(L, LUA_REGISTRYINDEX);
+  }
+  lua_rawgeti(L, LUA_REGISTRYINDEX, t->boxes);
+}
+
+/* One family from two: the boxes of b's are taken over, an address boxed in
+   both keeping a's box. */
+static void joinfamilies (lua_State* L, ombix_Type* a, ombix_Type* b)
+{
+  a = ombix_familyof(a);
+  b = ombix_familyof(b);
+  if (a == b)
+    return;
+  b->family = a;
+  if (b->boxes == LUA_NOREF)
+    return;
+  if (a->boxes == LUA_NOREF) {
+    a->boxes = b->boxes;
+    b->boxes = LUA_NOREF;
+    return;
+  }
+  lua_rawgeti(L, LUA_REGISTRYINDEX, a->boxes);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, b->boxes);
+  lua_pushnil(L);
+  while (lua_next(L, -2)) {
+    if (lua_type(L, -2) == LUA_TLIGHTUSERDATA) {
+      lua_pushvalue(L, -2);
+      lua_rawget(L, -5);
+      if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_rawset(L, -5);
+        continue;
+      }
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 2);
+  luaL_unref(L, LUA_REGISTRYINDEX, b->boxes);
+  b->boxes = LUA_NOREF;
+}
+
+
+/*
+** bases
+*/
+
+/* the index of base among t's bases, or -1 */
+static int baseindex (const ombix_Type* t, const ombix_Type* base)
+{
+  int i;
+  for (i = 0; i < t->nbases; i++)
+    if (t->bases[i].type == base)
+      return i;
+  return -1;
+}
+
+void ombix_addbase (lua_State* L, const char* type, const char* base, ombix_Cast up,
+                    ombix_Cast down, int first)
+{
+  ombix_Type* t = ombix_findtypenow(L, type);
+  ombix_Type* b = ombix_findtypenow(L, base);
+  ombix_Base link;
+  int i;
+  if (t == NULL || b == NULL)
+    return;
+  t = t->plain;
+  b = b->plain;
+  link.type = b;
+  link.up = up;
+  link.down = down;
+  i = baseindex(t, b);
+  if (i >= 0) {                         /* known: its conversions, and maybe its place */
+    if (up || down)
+      t->bases[i] = link;
+    else
+      link = t->bases[i];
+    if (first) {
+      for (; i > 0; i--)
+        t->bases[i] = t->bases[i - 1];
+      t->bases[0] = link;
+    }
+  }
+  else {
+    /* a block one longer, held by the record's user value in place of the old one */
+    ombix_Base* bases = (ombix_Base*)lua_newuserdata(L, (t->nbases + 1) * sizeof(ombix_Base));
+    int at = first ? 0 : t->nbases;
+    for (i = 0; i < t->nbases; i++)
+      bases[i < at ? i : i + 1] = t->bases[i];
+    bases[at] = link;
+    ombix_pushregistry(L, OMBIX_TYPES);
+    lua_pushstring(L, t->name);
+    lua_rawget(L, -2);
+    ombix_compat_getuservalue(L, -1);
+    lua_pushvalue(L, -4);
+    lua_rawseti(L, -2, 1);
+    lua_pop(L, 4);
+    t->bases = bases;
+    t->nbases++;
+  }
+  joinfamilies(L, t, b);
+}
+
+
+/*
+** what a type counts as, and conversions. Walks are depth-first in declaration
+** order, bounded: a chain of bases that Lua code or a wrong registration made
+** circular ends.
+*/
+
+/* 1 when t is base, or the type named name (one of the two given), or derived
+   from it */
+static int reaches (const ombix_Type* t, const ombix_Type* base, const char* name, int depth)
+{
+  int i;
+  if (name ? strcmp(t->name, name) == 0 : t == base)
+    return 1;
+  if (depth >= OMBIX_MAXCHAIN)
+    return 0;
+  for (i = 0; i < t->nbases; i++)
+    if (reaches(t->bases[i].type, base, name, depth + 1))
+      return 1;
+  return 0;
+}
+
+int ombix_countsas (const ombix_Type* t, const char* name)
+{
+  const char* plain = ombix_plainname(name);
+  if (t->isconst && plain == name)      /* a const object is no non-const one */
+    return 0;
+  return reaches(t->plain, NULL, plain, 0);
+}
+
+int ombix_isa (const ombix_Type* t, const ombix_Type* base)
+{
+  return reaches(t, base, NULL, 0);
+}
+
+int ombix_upcast (const ombix_Type* t, void** p, const char* name)
+{
+  int depth;
+  /* the usual case: the label is the type asked for */
+  if (strcmp(t->name, name) == 0)
+    return 1;
+  for (depth = 0; depth < OMBIX_MAXCHAIN; depth++) {
+    int i;
+    for (i = 0; i < t->nbases; i++)
+      if (reaches(t->bases[i].type, NULL, name, depth + 1))
+        break;
+    if (i == t->nbases)
+      return 0;
+    if (*p && t->bases[i].up)
+      *p = t->bases[i].up(*p);
+    t = t->bases[i].type;
+    if (strcmp(t->name, name) == 0)
+      return 1;
+  }
+  return 0;
+}
+
+static int downcast (const ombix_Type* t, const ombix_Type* base, void** p, int depth)
+{
+  int i;
+  if (t == base)
+    return 1;
+  if (depth >= OMBIX_MAXCHAIN)
+    return 0;
+  for (i = 0; i < t->nbases; i++) {
+    const ombix_Base* b = &t->bases[i];
+    if (reaches(b->type, base, NULL, depth + 1)) {
+      if (!downcast(b->type, base, p, depth + 1))
+        return 0;
+      if (*p && b->down)
+        *p = b->down(*p);
+      else if (*p && b->up)             /* moves the address one way only: no way back */
+        *p = NULL;
+      return *p != NULL;
+    }
+  }
+  return 0;
+}
+
+int ombix_downcast (const ombix_Type* t, const ombix_Type* base, void** p)
+{
+  return downcast(t, base, p, 0);
+}
+
+
+/*
+** conversions of arguments: the address of the object asked for, converted
+** from the box's label; NULL for a box of another type, a value that is no box,
+** or a box whose object is gone
+*/
+
+void* ombix_toobject (lua_State* L, int narg, const char* type, void* def)
+{
+  ombix_Box* b;
+  void* p;
+  if (isabsent(L, narg))
+    return def;
+  b = ombix_tobox(L, narg);
+  if (b == NULL || b->type == NULL)
+    return NULL;
+  type = ombix_plainname(type);
+  if (strcmp(b->type->plain->name, type) == 0)      /* the usual case */
+    return b->value;
+  p = b->value;
+  return ombix_upcast(b->type->plain, &p, type) ? p : NULL;
+}
+
+void* ombix_tofieldobject (lua_State* L, int lo, int index, const char* type, void* def)
+{
+  int t;
+  if (isabsent(L, lo))
+    return def;
+  t = absindex(L, lo);
+  lua_pushinteger(L, index);
+  lua_gettable(L, t);
+  if (!lua_isnil(L, -1))
+    def = ombix_toobject(L, -1, type, NULL);
+  lua_pop(L, 1);
+  return def;
+}

@@ -1,0 +1,2 @@
+// The same library compiled as C++.
+#include "heaparrays.c"

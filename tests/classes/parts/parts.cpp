@@ -1,0 +1,3 @@
+#include "parts.h"
+
+int Counts::live = 0;

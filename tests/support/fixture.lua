@@ -1,0 +1,13 @@
+-- Helpers for the Lua scripts of binding fixtures, which run from tests/classes:
+-- local fails = dofile("../support/fixture.lua").fails
+
+local F = {}
+
+-- f must raise an error whose message holds pattern (plain text).
+function F.fails (pattern, f)
+  local ok, msg = pcall(f)
+  assert(not ok, "expected an error matching " .. pattern)
+  assert(string.find(msg, pattern, 1, true), "unexpected error: " .. tostring(msg))
+end
+
+return F
