@@ -155,6 +155,8 @@ OMBIX_COMPAT_INLINE int ombix_compat_openlib (lua_State* L, lua_CFunction open,
    the running function's, so the runtime sets its own at creation */
 #define ombix_compat_getuservalue(L,i)	lua_getfenv(L, i)
 #define ombix_compat_setuservalue(L,i)	lua_setfenv(L, i)
+/* a new userdata at the top gets the user value that push pushes */
+#define ombix_compat_newuservalue(L,push)	((push), lua_setfenv(L, -2))
 
 /* The number at idx; *isnum tells a number (or numeric string) from anything
    else. Only a 0 needs a second look (a string not twice when it cannot be a
@@ -200,6 +202,8 @@ OMBIX_COMPAT_INLINE int ombix_compat_openlib (lua_State* L, lua_CFunction open,
    creation); 5.2 takes only tables (and nil), which is all the runtime stores */
 #define ombix_compat_getuservalue(L,i)	((void)lua_getuservalue(L, i))
 #define ombix_compat_setuservalue(L,i)	lua_setuservalue(L, i)
+/* a new userdata's nil user value reads as the empty one: push is not needed */
+#define ombix_compat_newuservalue(L,push)	((void)0)
 
 #endif
 

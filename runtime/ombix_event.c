@@ -190,11 +190,19 @@ static int eachclass (lua_State* L, const ombix_Type* t, classvisit visit)
   return t && otherbases(L, t->plain, visit, 0);
 }
 
-/* the classes of the object at obj (any other value has none) */
+/* the classes of the object at obj (any other value has none), from its
+   label's: a box that holds its value may carry another metatable */
 static int eachclassof (lua_State* L, int obj, classvisit visit)
 {
-  return lua_type(L, obj) == LUA_TUSERDATA && lua_getmetatable(L, obj) &&
-         eachclass(L, ombix_boxtype(L, obj), visit);
+  ombix_Type* t;
+  if (lua_type(L, obj) != LUA_TUSERDATA)
+    return 0;
+  t = ombix_boxtype(L, obj);
+  if (t)
+    ombix_pushmetatable(L, t);
+  else if (!lua_getmetatable(L, obj))
+    return 0;
+  return eachclass(L, t, visit);
 }
 
 /* The index event runs on every member access; its closure keeps the key

@@ -10,7 +10,7 @@
 const char ombix_registrykeys[OMBIX_NTABLES] = {0};
 
 const char* const ombix_registrynames[OMBIX_NTABLES] = {
-  "ombix_types", "ombix_gc", "ombix_ubox", "ombix_collector",
+  "ombix_types", "ombix_gc", "ombix_ubox", "ombix_held", "ombix_collector",
   "ombix_fieldstring", "ombix_nopeer", "ombix_proxykey", "ombix_ownerkey", "ombix_memberskey",
   "ombix_events", "ombix_arrayblock", "ombix_commonclass"
 };
@@ -19,6 +19,8 @@ const char* const ombix_registrynames[OMBIX_NTABLES] = {
 /*
 ** helpers
 */
+
+static void setheldowner (lua_State* L, ombix_ValueBox* b, int lo, int released);
 
 /* a null function is stored as nil rather than as an uncallable closure */
 static void pushcfunction (lua_State* L, lua_CFunction f)
@@ -337,12 +339,24 @@ void* ombix_clone (lua_State* L, void* value, lua_CFunction func)
 
 /* The releasing function of value in the OMBIX_GC table at gc, pushed, and
    the record whose family claimed it (NULL when none did); 0, and nil pushed,
-   when Lua does not own value. */
+   when Lua does not own value. An object that lives in a held box (listed, or
+   given up and kept by OMBIX_GC) is its family's, with no function. */
 static int pushreleaser (lua_State* L, int gc, void* value, ombix_Type** claimant)
 {
   lua_pushlightuserdata(L, value);
   lua_rawget(L, gc);
   *claimant = NULL;
+  if (lua_isnil(L, -1)) {
+    lua_pop(L, 1);
+    ombix_pushregistry(L, OMBIX_HELD);
+    lua_pushlightuserdata(L, value);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+  }
+  if (lua_type(L, -1) == LUA_TUSERDATA) {
+    *claimant = ((ombix_Box*)lua_touserdata(L, -1))->type;
+    return 1;
+  }
   if (!lua_isfunction(L, -1))
     return 0;
   if (lua_getupvalue(L, -1, 1)) {
@@ -393,23 +407,43 @@ static void disown (lua_State* L, int gc, void* value)
   lua_rawset(L, gc);
 }
 
+/* the entry of value in the registry table t, if it is the box at lo */
+static void dropentry (lua_State* L, int t, void* value, int lo)
+{
+  ombix_pushregistry(L, t);
+  lua_pushlightuserdata(L, value);
+  lua_rawget(L, -2);
+  if (lua_rawequal(L, -1, lo)) {
+    lua_pushlightuserdata(L, value);
+    lua_pushnil(L);
+    lua_rawset(L, -4);
+  }
+  lua_pop(L, 2);
+}
+
 /* Empties the box b at lo, its ownership settled: its entry in the box table at
    boxes (unless the address has another box by now), its Lua-side fields and its
-   object go. Pushes the table of the boxes of its parts and returns 1, when it
-   has parts. */
+   object go; a held box also leaves OMBIX_HELD and OMBIX_GC. Pushes the table of
+   the boxes of its parts and returns 1, when it has parts. */
 static int emptybox (lua_State* L, int lo, ombix_Box* b, int boxes)
 {
   void* value = b->value;
   int parts = 0;
   b->value = NULL;
-  lua_pushlightuserdata(L, value);
-  lua_rawget(L, boxes);
-  if (lua_rawequal(L, -1, lo)) {
+  if (!ombix_isheld(b) || ((ombix_ValueBox*)b)->listed) {
     lua_pushlightuserdata(L, value);
-    lua_pushnil(L);
-    lua_rawset(L, boxes);
+    lua_rawget(L, boxes);
+    if (lua_rawequal(L, -1, lo)) {
+      lua_pushlightuserdata(L, value);
+      lua_pushnil(L);
+      lua_rawset(L, boxes);
+    }
+    lua_pop(L, 1);
   }
-  lua_pop(L, 1);
+  if (ombix_isheld(b) && ((ombix_ValueBox*)b)->listed) {
+    dropentry(L, OMBIX_HELD, value, lo);
+    dropentry(L, OMBIX_GC, value, lo);
+  }
   ombix_compat_getuservalue(L, lo);
   ombix_pushregistry(L, OMBIX_NOPEER);
   if (!lua_rawequal(L, -1, -2) && lua_istable(L, -2)) {
@@ -433,10 +467,12 @@ static int unbindbox (lua_State* L, int lo)
   int parts;
   if (b == NULL || b->value == NULL)
     return 0;
-  ombix_pushregistry(L, OMBIX_GC);
-  if (ombix_ownedby(L, -1, b))
-    disown(L, lua_gettop(L), b->value);
-  lua_pop(L, 1);
+  if (!ombix_isheld(b)) {
+    ombix_pushregistry(L, OMBIX_GC);
+    if (ombix_ownedby(L, -1, b))
+      disown(L, lua_gettop(L), b->value);
+    lua_pop(L, 1);
+  }
   ombix_pushboxes(L, b->type);
   parts = emptybox(L, lo, b, lua_gettop(L));
   lua_remove(L, -1 - parts);
@@ -475,12 +511,15 @@ static void unbindparts (lua_State* L, int top)
   lua_settop(L, top);
 }
 
-void ombix_unbind (lua_State* L, int lo)
+int ombix_unbind (lua_State* L, int lo)
 {
   int top = lua_gettop(L);
+  ombix_Box* b;
   lo = absindex(L, lo);
+  b = ombix_tobox(L, lo);
   if (unbindbox(L, lo))
     unbindparts(L, top);
+  return b == NULL || !ombix_isheld(b);
 }
 
 void ombix_release (lua_State* L, int lo, int gc, int boxes)
@@ -522,6 +561,11 @@ int ombix_takeobject (lua_State* L, int lo)
   lua_CFunction col;
   if (b == NULL || b->value == NULL || b->type == NULL)  /* an emptied box has nothing */
     return 0;
+  if (ombix_isheld(b)) {                /* its box owns it, or does again */
+    if (((ombix_ValueBox*)b)->released)
+      setheldowner(L, (ombix_ValueBox*)b, lo, 0);
+    return 1;
+  }
   lo = absindex(L, lo);
   ombix_pushregistry(L, OMBIX_GC);
   if (pushreleaser(L, top + 1, b->value, &claimant)) {
@@ -557,11 +601,37 @@ static int ombix_bnd_takeownership (lua_State* L)
   return 1;
 }
 
+/*
+** An object that lives in its box stays there when Lua gives it up, at its
+** address: OMBIX_GC holds the box under the address, which keeps the box, and
+** so the object, alive until it is deleted or taken again.
+*/
+static void setheldowner (lua_State* L, ombix_ValueBox* b, int lo, int released)
+{
+  lo = absindex(L, lo);
+  if (!b->listed)
+    ombix_listheld(L, lo, b);
+  b->released = released;
+  ombix_pushregistry(L, OMBIX_GC);
+  lua_pushlightuserdata(L, b->box.value);
+  if (released)
+    lua_pushvalue(L, lo);
+  else
+    lua_pushnil(L);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
+
 static int ombix_bnd_releaseownership (lua_State* L)
 {
   int released = 0;
   ombix_Box* b = ombix_tobox(L, 1);
-  if (b && b->value) {
+  if (b && b->value && ombix_isheld(b)) {
+    released = !((ombix_ValueBox*)b)->released;
+    if (released)
+      setheldowner(L, (ombix_ValueBox*)b, 1, 1);
+  }
+  else if (b && b->value) {
     ombix_pushregistry(L, OMBIX_GC);
     if (ombix_ownedby(L, -1, b)) {
       disown(L, lua_gettop(L), b->value);
@@ -589,7 +659,7 @@ static int ombix_bnd_cast (lua_State* L)
     lua_pushnil(L);
     return 1;
   }
-  value = b->value;
+  value = ombix_giveobject(L, 1);
   from = b->type ? b->type->plain : NULL;
   to = ombix_findtypenow(L, name);
   if (from && to) {
@@ -618,6 +688,7 @@ static void newregistrytable (lua_State* L, int t)
 {
   switch (t) {
     case OMBIX_UBOX:                /* weak values: a box goes when Lua drops it */
+    case OMBIX_HELD:
       ombix_pushweaktable(L, "v");
       break;
     case OMBIX_FIELDSTRING:         /* weak keys: the strings go with their table */

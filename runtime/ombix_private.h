@@ -40,8 +40,10 @@ enum ombix_registrytable {
                          name asked for before -> the record (a light userdata) */
   OMBIX_GC,           /* object address -> releasing function; its upvalue, the record (a
                          light userdata) of a type of the family whose box owns the object,
-                         the first boxed there once owned (nil until then) */
+                         the first boxed there once owned (nil until then); the held box
+                         itself once Lua gave up the object that lives in it */
   OMBIX_UBOX,         /* object address -> its box, for types never registered; weak values */
+  OMBIX_HELD,         /* object address -> the listed held box it lives in; weak values */
   OMBIX_COLLECTOR,    /* type metatable -> the collector of its class */
   OMBIX_FIELDSTRING,  /* table -> {index -> converted string}; weak keys */
   OMBIX_NOPEER,       /* the empty user value of boxes without Lua-side fields */
@@ -109,6 +111,8 @@ typedef struct ombix_Type {
   struct ombix_Type* twin;    /* const T, for T and for const T */
   int isconst;
   int metatable;              /* registry reference of its metatable */
+  int heldmetatable;          /* the same without __gc, for boxes that hold a value needing no
+                                 destruction (registry reference; LUA_NOREF until needed) */
   /* the rest is used in the record of T only */
   struct ombix_Type* family;  /* toward the representative of its family: the types that
                                  inheritance links, whose objects at one address share a box */
@@ -124,19 +128,41 @@ typedef struct ombix_Box {
   void* value;                /* the object's address (first: read as a pointer); NULL once
                                  Lua may no longer reach the object */
   ombix_Type* type;           /* its label; NULL for a type that was never registered */
-  size_t magic;               /* OMBIX_BOXMAGIC: tells a box from other libraries' userdata */
+  size_t magic;               /* OMBIX_BOXMAGIC, or OMBIX_HELDMAGIC for an ombix_ValueBox: tells
+                                 a box from other libraries' userdata */
 } ombix_Box;
 
 #define OMBIX_BOXMAGIC	((size_t)0x6f6d626978626f78ull)
+#define OMBIX_HELDMAGIC	(OMBIX_BOXMAGIC | 1)
+
+/*
+** A box that holds its object in its own block: a value result of a type that
+** needs no destruction. Lua owns the object through the box alone, and the
+** box needs no finalizer. It enters its family's box table, and OMBIX_HELD,
+** once C code is given the object's address: before that no C code can push
+** the address again.
+*/
+typedef struct ombix_ValueBox {
+  ombix_Box box;
+  int listed;                 /* in its family's box table and in OMBIX_HELD */
+  int released;               /* Lua gave the object up: OMBIX_GC keeps the box alive */
+} ombix_ValueBox;
+
+/* The bytes a held box keeps for aligning its object after the header: Lua
+   aligns a block for a pointer at least. */
+#define OMBIX_HELDALIGN	16
+#define ombix_heldslack(align)	((align) > sizeof(void*) ? (align) - 1 : 0)
+
+#define ombix_isheld(b)	((b)->magic == OMBIX_HELDMAGIC)
 
 /* the box at lo; NULL for any other value */
 static inline ombix_Box* ombix_tobox (lua_State* L, int lo)
 {
   ombix_Box* b;
-  if (lua_type(L, lo) != LUA_TUSERDATA || ombix_compat_udatalen(L, lo) != sizeof(ombix_Box))
+  if (lua_type(L, lo) != LUA_TUSERDATA || ombix_compat_udatalen(L, lo) < sizeof(ombix_Box))
     return NULL;
   b = (ombix_Box*)lua_touserdata(L, lo);
-  return b->magic == OMBIX_BOXMAGIC ? b : NULL;
+  return (b->magic | 1) == OMBIX_HELDMAGIC ? b : NULL;
 }
 
 /* the object of the box at lo; NULL for anything but a box */
@@ -199,6 +225,8 @@ ombix_Type* ombix_familyof (ombix_Type* t);
 void ombix_pushboxes (lua_State* L, ombix_Type* t);
 /* pushes the metatable of the record t (t not NULL) */
 #define ombix_pushmetatable(L,t)	lua_rawgeti(L, LUA_REGISTRYINDEX, (t)->metatable)
+/* pushes the metatable of t's boxes that hold a value needing no destruction */
+void ombix_pushheldmetatable (lua_State* L, ombix_Type* t);
 
 /*
 ** ombix_map.c: ownership. An address Lua owns (OMBIX_GC) belongs to one family's
@@ -223,6 +251,26 @@ void ombix_claim (lua_State* L, void* value, ombix_Type* t);
 
 /* ombix_push.c: pushes the box of value in t's family (see ombix_pushusertype) */
 void ombix_pushbox (lua_State* L, void* value, ombix_Type* t);
+/* sets the metatable of the box b at the top: its label's (a held box gets the
+   one without __gc) */
+void ombix_setboxmetatable (lua_State* L, ombix_Box* b);
+/* enters the held box b at lo in its family's box table */
+void ombix_listheld (lua_State* L, int lo, ombix_ValueBox* b);
+
+/* the object of the box (b) at lo, whose address C code is given: a held box
+   is listed first, so that a push of that address finds the box */
+static inline void* ombix_giveaddress (lua_State* L, int lo, ombix_Box* b)
+{
+  if (ombix_isheld(b) && !((ombix_ValueBox*)b)->listed && b->value != NULL)
+    ombix_listheld(L, lo, (ombix_ValueBox*)b);
+  return b->value;
+}
+
+static inline void* ombix_giveobject (lua_State* L, int lo)
+{
+  ombix_Box* b = ombix_tobox(L, lo);
+  return b ? ombix_giveaddress(L, lo, b) : NULL;
+}
 
 /* ombix_event.c: pushes a table of the class events, made once per state */
 void ombix_pushclassevents (lua_State* L);

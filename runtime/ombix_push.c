@@ -1,5 +1,7 @@
 /* ombix_push.c: pushes of C values and objects, and stores into table elements. */
 
+#include <stdint.h>
+
 #include "ombix_private.h"
 
 
@@ -88,8 +90,7 @@ void ombix_pushbox (lua_State* L, void* value, ombix_Type* t)
     lua_pushlightuserdata(L, value);
     lua_pushvalue(L, -2);
     lua_rawset(L, -4);
-    ombix_pushregistry(L, OMBIX_NOPEER);
-    ombix_compat_setuservalue(L, -2);
+    ombix_compat_newuservalue(L, ombix_pushregistry(L, OMBIX_NOPEER));
     if (t) {
       ombix_pushmetatable(L, t);
       lua_setmetatable(L, -2);
@@ -101,11 +102,77 @@ void ombix_pushbox (lua_State* L, void* value, ombix_Type* t)
     ombix_Type* label = relabel(b->type, t);
     if (label != b->type) {
       b->type = label;
-      ombix_pushmetatable(L, label);
-      lua_setmetatable(L, -2);
+      ombix_setboxmetatable(L, b);
     }
   }
   lua_remove(L, -2);
+}
+
+void ombix_setboxmetatable (lua_State* L, ombix_Box* b)
+{
+  if (ombix_isheld(b))
+    ombix_pushheldmetatable(L, b->type);
+  else
+    ombix_pushmetatable(L, b->type);
+  lua_setmetatable(L, -2);
+}
+
+/* In OMBIX_HELD too: an address that Lua owns, which no box of another family
+   at it may take. */
+void ombix_listheld (lua_State* L, int lo, ombix_ValueBox* b)
+{
+  lo = absindex(L, lo);
+  ombix_pushboxes(L, b->box.type);
+  lua_pushlightuserdata(L, b->box.value);
+  lua_pushvalue(L, lo);
+  lua_rawset(L, -3);
+  ombix_pushregistry(L, OMBIX_HELD);
+  lua_pushlightuserdata(L, b->box.value);
+  lua_pushvalue(L, lo);
+  lua_rawset(L, -3);
+  lua_pop(L, 2);
+  b->listed = 1;
+}
+
+
+/*
+** values in their boxes
+*/
+
+void* ombix_newvalue (lua_State* L, const char* type, size_t size, size_t align)
+{
+  ombix_Type* t = ombix_findtype(L, type);
+  ombix_ValueBox* b;
+  char* object;
+  if (t == NULL || align > OMBIX_HELDALIGN)
+    return NULL;
+  b = (ombix_ValueBox*)lua_newuserdata(L, sizeof(ombix_ValueBox) + ombix_heldslack(align) + size);
+  object = (char*)(b + 1);
+  object += (align - (size_t)((uintptr_t)object % align)) % align;
+  b->box.value = object;
+  b->box.type = t;
+  b->box.magic = OMBIX_HELDMAGIC;
+  b->listed = 0;
+  b->released = 0;
+  ombix_compat_newuservalue(L, ombix_pushregistry(L, OMBIX_NOPEER));
+  return object;
+}
+
+/* the box gets its metatable, by which Lua code reaches it, only now */
+void ombix_madevalue (lua_State* L)
+{
+  ombix_setboxmetatable(L, (ombix_Box*)lua_touserdata(L, -1));
+}
+
+void ombix_pushcopy (lua_State* L, const void* value, size_t size, const char* type)
+{
+  void* p = ombix_newvalue(L, type, size, OMBIX_HELDALIGN);
+  if (p) {
+    memcpy(p, value, size);
+    ombix_madevalue(L);
+  }
+  else
+    ombix_pushusertype(L, ombix_clone(L, ombix_copy(L, (void*)value, size), NULL), type);
 }
 
 void ombix_pushusertype (lua_State* L, void* value, const char* type)
@@ -165,7 +232,7 @@ void ombix_pushmember (lua_State* L, void* value, const char* type, int owner)
   /* an object that Lua owns was made on its own: no part of another (the
      address of a struct that Lua owns is its first member's too) */
   ombix_pushregistry(L, OMBIX_GC);
-  if (ombix_ownedby(L, -1, ombix_tobox(L, member))) {
+  if (ombix_isheld(ombix_tobox(L, member)) || ombix_ownedby(L, -1, ombix_tobox(L, member))) {
     lua_settop(L, member);
     return;
   }

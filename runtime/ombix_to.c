@@ -27,7 +27,7 @@ void* ombix_touserdata (lua_State* L, int narg, void* def)
 
 void* ombix_tousertype (lua_State* L, int narg, void* def)
 {
-  return isabsent(L, narg) ? def : ombix_boxvalue(L, narg);
+  return isabsent(L, narg) ? def : ombix_giveobject(L, narg);
 }
 
 int ombix_tovalue (lua_State* L, int narg, int def)

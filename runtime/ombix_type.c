@@ -68,6 +68,7 @@ static ombix_Type* newrecord (lua_State* L, int types, const char* name)
   t->name = copy;
   t->plain = t->twin = t;
   t->isconst = 0;
+  t->heldmetatable = LUA_NOREF;
   t->family = t;
   t->boxes = LUA_NOREF;
   t->nbases = 0;
@@ -95,6 +96,42 @@ void ombix_newtype (lua_State* L, const char* type, const char* ctype)
   c->isconst = 1;
   t->twin = c;
   lua_pop(L, 1);
+}
+
+
+/*
+** The metatable of boxes of t that hold a value needing no destruction: the
+** events of t's metatable but __gc, so that Lua collects such a box as plain
+** memory. Lua code sees t's metatable (__metatable), and the runtime reads the
+** box's label, never this table, where it looks for members.
+*/
+void ombix_pushheldmetatable (lua_State* L, ombix_Type* t)
+{
+  if (t->heldmetatable == LUA_NOREF) {
+    int mt = lua_gettop(L) + 1;
+    lua_newtable(L);
+    ombix_pushmetatable(L, t);
+    lua_pushnil(L);
+    while (lua_next(L, mt + 1)) {
+      const char* key = lua_type(L, -2) == LUA_TSTRING ? lua_tostring(L, -2) : "";
+      if (key[0] == '_' && key[1] == '_' && strcmp(key, "__gc") != 0) {
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_rawset(L, mt);
+      }
+      else
+        lua_pop(L, 1);
+    }
+    lua_pushliteral(L, "__metatable");
+    lua_insert(L, -2);
+    lua_rawset(L, mt);
+    /* named like t's metatable, for the type name of its boxes */
+    lua_pushvalue(L, mt);
+    lua_pushstring(L, t->name);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    t->heldmetatable = luaL_ref(L, LUA_REGISTRYINDEX);
+  }
+  lua_rawgeti(L, LUA_REGISTRYINDEX, t->heldmetatable);
 }
 
 
@@ -330,10 +367,10 @@ void* ombix_toobject (lua_State* L, int narg, const char* type, void* def)
   b = ombix_tobox(L, narg);
   if (b == NULL || b->type == NULL)
     return NULL;
+  p = ombix_giveaddress(L, narg, b);
   type = ombix_plainname(type);
   if (strcmp(b->type->plain->name, type) == 0)      /* the usual case */
-    return b->value;
-  p = b->value;
+    return p;
   return ombix_upcast(b->type->plain, &p, type) ? p : NULL;
 }
 

@@ -477,7 +477,7 @@ end
 function classFunction:outbody (w)
   if w.class and self.name == "delete" then
     -- Lua must neither own nor reach the object once it is deleted
-    output(" ombix_unbind(ombix_S,1);")
+    output(" if (ombix_unbind(ombix_S,1))")
     output(" delete self;")
     return 0
   end
@@ -540,17 +540,13 @@ function classFunction:outcall (w)
   if kind then
     output(basicpush(kind, "ombix_ret"))
   elseif self.ptr == "" then
-    local utype = gsub(self.type, "%s*const%s*", "")
-    output(" {")
+    -- the copy lives in its box
     output("#ifdef __cplusplus\n")
-    output(" void* ombix_obj = new", utype, "(ombix_ret);")
-    output(" ombix_pushusertype(ombix_S,ombix_clone(ombix_S,ombix_obj," ..
-           (_collect[utype] or "NULL") .. "),\"", self.type, "\");")
+    output(" ombix_pushcopy(ombix_S,ombix_ret,\"", self.type, "\"," ..
+           (_collect[gsub(self.type, "%s*const%s*", "")] or "NULL") .. ");")
     output("#else\n")
-    output(" void* ombix_obj = ombix_copy(ombix_S,(void*)&ombix_ret,sizeof(", self.type, "));")
-    output(" ombix_pushusertype(ombix_S,ombix_clone(ombix_S,ombix_obj,NULL),\"", self.type, "\");")
+    output(" ombix_pushcopy(ombix_S,(void*)&ombix_ret,sizeof(", self.type, "),\"", self.type, "\");")
     output("#endif\n")
-    output(" }")
   elseif self.ptr == "&" and w.method then
     -- a reference into the object keeps it alive, and goes with it
     output(" ombix_pushmember(ombix_S,(void*)&ombix_ret,\"", self.type, "\",1);")

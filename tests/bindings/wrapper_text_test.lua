@@ -127,7 +127,7 @@ static int ombix_pkg_Foo_delete00(lua_State* ombix_S)
 #ifndef OMBIX_RELEASE
  if (!self) ombix_error(ombix_S,"invalid 'self' in function 'delete'",NULL);
 #endif
- ombix_unbind(ombix_S,1);
+ if (ombix_unbind(ombix_S,1))
  delete self;
  }
  return 0;
@@ -193,15 +193,11 @@ static int ombix_pkg_scale00(lua_State* ombix_S)
   double k = ((double)  ombix_tonumber(ombix_S,2,0));
  {
   Vec ombix_ret =  scale(*v,k);
- {
 #ifdef __cplusplus
- void* ombix_obj = new Vec(ombix_ret);
- ombix_pushusertype(ombix_S,ombix_clone(ombix_S,ombix_obj,ombix_collect_Vec),"Vec");
+ ombix_pushcopy(ombix_S,ombix_ret,"Vec",ombix_collect_Vec);
 #else
- void* ombix_obj = ombix_copy(ombix_S,(void*)&ombix_ret,sizeof(Vec));
- ombix_pushusertype(ombix_S,ombix_clone(ombix_S,ombix_obj,NULL),"Vec");
+ ombix_pushcopy(ombix_S,(void*)&ombix_ret,sizeof(Vec),"Vec");
 #endif
- }
  ombix_pushnumber(ombix_S,(lua_Number)k);
  }
  }
@@ -272,15 +268,11 @@ static int ombix_pkg_Vec_neg00(lua_State* ombix_S)
 #endif
  {
   const Vec ombix_ret =  self->neg();
- {
 #ifdef __cplusplus
- void* ombix_obj = new Vec(ombix_ret);
- ombix_pushusertype(ombix_S,ombix_clone(ombix_S,ombix_obj,ombix_collect_Vec),"const Vec");
+ ombix_pushcopy(ombix_S,ombix_ret,"const Vec",ombix_collect_Vec);
 #else
- void* ombix_obj = ombix_copy(ombix_S,(void*)&ombix_ret,sizeof(const Vec));
- ombix_pushusertype(ombix_S,ombix_clone(ombix_S,ombix_obj,NULL),"const Vec");
+ ombix_pushcopy(ombix_S,(void*)&ombix_ret,sizeof(const Vec),"const Vec");
 #endif
- }
  }
  }
  return 1;

@@ -110,7 +110,7 @@ T.cases {
       T.eq(members(text), reg(".seti", "seti00") .. reg(".geti", "geti00"))
       local read = C.func(text, "ombix_pkg_Vector_operator_geti00")
       assert(T.has(read, "  Vector ombix_ret =  self->operator[](i-1);\n"), read)
-      assert(T.has(read, ' ombix_pushusertype(ombix_S,ombix_clone(ombix_S,ombix_obj,ombix_collect_Vector),"Vector");\n'))
+      assert(T.has(read, ' ombix_pushcopy(ombix_S,ombix_ret,"Vector",ombix_collect_Vector);\n'))
       assert(T.has(text, "  Vector ombix_value = *((Vector*)  ombix_toobject(ombix_S,3,\"Vector\",0));\n"))
     end },
 
