@@ -339,24 +339,12 @@ void* ombix_clone (lua_State* L, void* value, lua_CFunction func)
 
 /* The releasing function of value in the OMBIX_GC table at gc, pushed, and
    the record whose family claimed it (NULL when none did); 0, and nil pushed,
-   when Lua does not own value. An object that lives in a held box (listed, or
-   given up and kept by OMBIX_GC) is its family's, with no function. */
+   when Lua does not own value. */
 static int pushreleaser (lua_State* L, int gc, void* value, ombix_Type** claimant)
 {
   lua_pushlightuserdata(L, value);
   lua_rawget(L, gc);
   *claimant = NULL;
-  if (lua_isnil(L, -1)) {
-    lua_pop(L, 1);
-    ombix_pushregistry(L, OMBIX_HELD);
-    lua_pushlightuserdata(L, value);
-    lua_rawget(L, -2);
-    lua_remove(L, -2);
-  }
-  if (lua_type(L, -1) == LUA_TUSERDATA) {
-    *claimant = ((ombix_Box*)lua_touserdata(L, -1))->type;
-    return 1;
-  }
   if (!lua_isfunction(L, -1))
     return 0;
   if (lua_getupvalue(L, -1, 1)) {
@@ -364,6 +352,19 @@ static int pushreleaser (lua_State* L, int gc, void* value, ombix_Type** claiman
     lua_pop(L, 1);
   }
   return 1;
+}
+
+/* 1 when value is the address of an object that lives in a held box that C
+   code was given (listed, or given up: OMBIX_GC keeps the box) */
+static int isheldaddress (lua_State* L, void* value)
+{
+  int held;
+  ombix_pushregistry(L, OMBIX_HELD);
+  lua_pushlightuserdata(L, value);
+  lua_rawget(L, -2);
+  held = lua_type(L, -1) == LUA_TUSERDATA;
+  lua_pop(L, 2);
+  return held;
 }
 
 void ombix_claim (lua_State* L, void* value, ombix_Type* t)
@@ -445,16 +446,22 @@ static int emptybox (lua_State* L, int lo, ombix_Box* b, int boxes)
     dropentry(L, OMBIX_GC, value, lo);
   }
   ombix_compat_getuservalue(L, lo);
-  ombix_pushregistry(L, OMBIX_NOPEER);
-  if (!lua_rawequal(L, -1, -2) && lua_istable(L, -2)) {
-    ombix_pushregistry(L, OMBIX_MEMBERSKEY);
-    lua_rawget(L, -3);
-    parts = lua_istable(L, -1);
-    if (parts)
-      lua_insert(L, -3);
-    else
-      lua_pop(L, 1);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return 0;
   }
+  ombix_pushregistry(L, OMBIX_NOPEER);
+  if (lua_rawequal(L, -1, -2)) {
+    lua_pop(L, 2);
+    return 0;
+  }
+  ombix_pushregistry(L, OMBIX_MEMBERSKEY);
+  lua_rawget(L, -3);
+  parts = lua_istable(L, -1);
+  if (parts)
+    lua_insert(L, -3);
+  else
+    lua_pop(L, 1);
   ombix_compat_setuservalue(L, lo);
   lua_pop(L, 1);
   return parts;
@@ -566,6 +573,8 @@ int ombix_takeobject (lua_State* L, int lo)
       setheldowner(L, (ombix_ValueBox*)b, lo, 0);
     return 1;
   }
+  if (isheldaddress(L, b->value))       /* another family's box holds it */
+    return 0;
   lo = absindex(L, lo);
   ombix_pushregistry(L, OMBIX_GC);
   if (pushreleaser(L, top + 1, b->value, &claimant)) {

@@ -36,8 +36,7 @@ static inline int ombix_reject (ombix_Error* err, int lo, int array, const char*
 ** each with the static library) finds them there and shares them.
 */
 enum ombix_registrytable {
-  OMBIX_TYPES,        /* type name -> its record (a full userdata); the address of a
-                         name asked for before -> the record (a light userdata) */
+  OMBIX_TYPES,        /* type name -> its record (a full userdata) */
   OMBIX_GC,           /* object address -> releasing function; its upvalue, the record (a
                          light userdata) of a type of the family whose box owns the object,
                          the first boxed there once owned (nil until then); the held box

@@ -64,38 +64,60 @@ static ombix_Type* relabel (ombix_Type* label, ombix_Type* t)
   return label->isconst && t->isconst ? kept->twin : kept;
 }
 
+/* A new box of t for value, whose releasing function (when Lua owns it) is at
+   f: the first family to box an owned object claims it (ombix_clone). */
+static void newbox (lua_State* L, void* value, ombix_Type* t, int boxes, int f)
+{
+  ombix_Box* b = (ombix_Box*)lua_newuserdata(L, sizeof(ombix_Box));
+  b->value = value;
+  b->type = t;
+  b->magic = OMBIX_BOXMAGIC;
+  lua_pushlightuserdata(L, value);
+  lua_pushvalue(L, -2);
+  lua_rawset(L, boxes);
+  ombix_compat_newuservalue(L, ombix_pushregistry(L, OMBIX_NOPEER));
+  if (t) {
+    ombix_pushmetatable(L, t);
+    lua_setmetatable(L, -2);
+    if (lua_isfunction(L, f)) {
+      lua_getupvalue(L, f, 1);
+      if (lua_isnil(L, -1)) {
+        lua_pushlightuserdata(L, t->plain);
+        lua_setupvalue(L, f, 1);
+      }
+      lua_pop(L, 1);
+    }
+  }
+}
+
 void ombix_pushbox (lua_State* L, void* value, ombix_Type* t)
 {
+  int boxes;
   if (value == NULL) {
     lua_pushnil(L);
     return;
   }
-  ombix_pushboxes(L, t);                        /* boxes */
+  ombix_pushboxes(L, t);
+  boxes = lua_gettop(L);
   lua_pushlightuserdata(L, value);
-  lua_rawget(L, -2);                            /* boxes u */
+  lua_rawget(L, boxes);
   if (lua_type(L, -1) != LUA_TUSERDATA) {
-    ombix_Box* b;
     lua_pop(L, 1);
+    ombix_pushregistry(L, OMBIX_GC);
+    lua_pushlightuserdata(L, value);
+    lua_rawget(L, -2);                          /* boxes gc f */
     /* The allocation of the box may run finalizers, among them that of an
-       old box of this address, dropped by Lua: it must find the address
-       taken (by any value but itself), or it would release the object that
-       the new box is about to hold. */
-    lua_pushlightuserdata(L, value);
-    lua_pushboolean(L, 1);
-    lua_rawset(L, -3);
-    b = (ombix_Box*)lua_newuserdata(L, sizeof(ombix_Box));
-    b->value = value;
-    b->type = t;
-    b->magic = OMBIX_BOXMAGIC;
-    lua_pushlightuserdata(L, value);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, -4);
-    ombix_compat_newuservalue(L, ombix_pushregistry(L, OMBIX_NOPEER));
-    if (t) {
-      ombix_pushmetatable(L, t);
-      lua_setmetatable(L, -2);
-      ombix_claim(L, value, t);
+       old box of this address, dropped by Lua: when Lua owns the object, it
+       must find the address taken (by any value but itself), or it would
+       release the object that the new box is about to hold. */
+    if (lua_isfunction(L, -1)) {
+      lua_pushlightuserdata(L, value);
+      lua_pushboolean(L, 1);
+      lua_rawset(L, boxes);
     }
+    newbox(L, value, t, boxes, boxes + 2);
+    lua_replace(L, boxes);
+    lua_settop(L, boxes);
   }
   else {
     ombix_Box* b = (ombix_Box*)lua_touserdata(L, -1);
@@ -104,8 +126,8 @@ void ombix_pushbox (lua_State* L, void* value, ombix_Type* t)
       b->type = label;
       ombix_setboxmetatable(L, b);
     }
+    lua_remove(L, -2);
   }
-  lua_remove(L, -2);
 }
 
 void ombix_setboxmetatable (lua_State* L, ombix_Box* b)

@@ -29,31 +29,26 @@ ombix_Type* ombix_findtypenow (lua_State* L, const char* name)
 }
 
 /*
-** Generated code names types by string literals: the record is remembered under
-** the literal's address, found again without hashing the name. A name at a
-** remembered address is compared with the record's, so a buffer reused for
-** another name is looked up afresh.
+** Generated code names types by string literals: the record is remembered in
+** the registry under the literal's address (a key no other code uses), found
+** again without hashing the name. A name at a remembered address is compared
+** with the record's, so a buffer reused for another name is looked up afresh.
 */
 ombix_Type* ombix_findtype (lua_State* L, const char* name)
 {
   ombix_Type* t;
-  int types;
-  ombix_pushregistry(L, OMBIX_TYPES);
-  types = lua_gettop(L);
   lua_pushlightuserdata(L, (void*)name);
-  lua_rawget(L, types);
+  lua_rawget(L, LUA_REGISTRYINDEX);
   t = (ombix_Type*)lua_touserdata(L, -1);
   lua_pop(L, 1);
   if (t == NULL || strcmp(t->name, name) != 0) {
-    lua_pushstring(L, name);
-    t = rawrecord(L, types);
+    t = ombix_findtypenow(L, name);
     if (t) {
       lua_pushlightuserdata(L, (void*)name);
       lua_pushlightuserdata(L, t);
-      lua_rawset(L, types);
+      lua_rawset(L, LUA_REGISTRYINDEX);
     }
   }
-  lua_pop(L, 1);
   return t;
 }
 
