@@ -657,19 +657,20 @@ static void setoperator (lua_State* L, const char* event, const char* key, lua_C
 ** every type metatable. The bitwise ones are there on every Lua; only 5.3 and
 ** later have the operators that reach them.
 */
+static const struct { const char* event; const char* key; lua_CFunction f; } operators[] = {
+  {"__add", ".add", class_binary_event}, {"__sub", ".sub", class_binary_event},
+  {"__mul", ".mul", class_binary_event}, {"__div", ".div", class_binary_event},
+  {"__mod", ".mod", class_binary_event}, {"__band", ".band", class_binary_event},
+  {"__bor", ".bor", class_binary_event}, {"__bxor", ".bxor", class_binary_event},
+  {"__shl", ".shl", class_binary_event}, {"__shr", ".shr", class_binary_event},
+  {"__unm", ".unm", class_unary_event}, {"__bnot", ".bnot", class_unary_event},
+  {"__lt", ".lt", class_order_event}, {"__le", ".le", class_order_event},
+  {"__eq", ".eq", class_equal_event}, {"__call", ".call", class_call_event},
+  {"__tostring", ".tostring", class_tostring_event}
+};
+
 void ombix_pushclassevents (lua_State* L)
 {
-  static const struct { const char* event; const char* key; lua_CFunction f; } operators[] = {
-    {"__add", ".add", class_binary_event}, {"__sub", ".sub", class_binary_event},
-    {"__mul", ".mul", class_binary_event}, {"__div", ".div", class_binary_event},
-    {"__mod", ".mod", class_binary_event}, {"__band", ".band", class_binary_event},
-    {"__bor", ".bor", class_binary_event}, {"__bxor", ".bxor", class_binary_event},
-    {"__shl", ".shl", class_binary_event}, {"__shr", ".shr", class_binary_event},
-    {"__unm", ".unm", class_unary_event}, {"__bnot", ".bnot", class_unary_event},
-    {"__lt", ".lt", class_order_event}, {"__le", ".le", class_order_event},
-    {"__eq", ".eq", class_equal_event}, {"__call", ".call", class_call_event},
-    {"__tostring", ".tostring", class_tostring_event}
-  };
   size_t i;
   lua_newtable(L);
   lua_pushliteral(L, "__index");
@@ -692,6 +693,44 @@ void ombix_pushclassevents (lua_State* L)
   ombix_pushregistry(L, OMBIX_GC);
   lua_pushcclosure(L, class_gc_event, 1);
   lua_rawset(L, -3);
+}
+
+/* the operator that the event of its key (upvalue) finds for an object of the
+   type whose record is argument 2 and class table argument 1; none: nil */
+static int typeoperator (lua_State* L)
+{
+  const ombix_Type* t = (const ombix_Type*)lua_touserdata(L, 2);
+  lua_settop(L, 1);
+  if (eachclass(L, t, findoperator))
+    return 1;
+  lua_pushnil(L);
+  return 1;
+}
+
+/*
+** The binary operator events of the metatable at the top, that of t's held
+** boxes: the operator functions themselves that the events would find for such
+** a box, called by Lua without the event between. Only boxes carry this
+** metatable, never a table, so no class table reaches an operator this way.
+*/
+void ombix_heldoperators (lua_State* L, ombix_Type* t)
+{
+  int mt = lua_gettop(L);
+  size_t i;
+  for (i = 0; i < sizeof operators / sizeof operators[0]; i++) {
+    if (operators[i].f != class_binary_event)
+      continue;
+    lua_pushstring(L, operators[i].event);
+    lua_pushstring(L, operators[i].key);
+    lua_pushcclosure(L, typeoperator, 1);
+    ombix_pushmetatable(L, t);
+    lua_pushlightuserdata(L, t);
+    lua_call(L, 2, 1);
+    if (lua_isfunction(L, -1))
+      lua_rawset(L, mt);
+    else
+      lua_pop(L, 2);
+  }
 }
 
 void ombix_classevents (lua_State* L)

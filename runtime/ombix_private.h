@@ -273,6 +273,8 @@ static inline void* ombix_giveobject (lua_State* L, int lo)
 
 /* ombix_event.c: pushes a table of the class events, made once per state */
 void ombix_pushclassevents (lua_State* L);
+/* ombix_event.c: the operators of t's held boxes, in their metatable at the top */
+void ombix_heldoperators (lua_State* L, ombix_Type* t);
 
 /* ombix_map.c: the collector of a heap array of objects, in its metatable */
 int ombix_collectarray (lua_State* L);

@@ -95,10 +95,11 @@ void ombix_newtype (lua_State* L, const char* type, const char* ctype)
 
 
 /*
-** The metatable of boxes of t that hold a value needing no destruction: the
-** events of t's metatable but __gc, so that Lua collects such a box as plain
-** memory. Lua code sees t's metatable (__metatable), and the runtime reads the
-** box's label, never this table, where it looks for members.
+** The metatable of t's held boxes: the events of t's metatable but __gc, so
+** that Lua collects such a box as plain memory, with the operators found for
+** t in place of the binary operator events. Lua code sees t's metatable
+** (__metatable), and the runtime reads the box's label, never this table,
+** where it looks for members.
 */
 void ombix_pushheldmetatable (lua_State* L, ombix_Type* t)
 {
@@ -120,6 +121,7 @@ void ombix_pushheldmetatable (lua_State* L, ombix_Type* t)
     lua_pushliteral(L, "__metatable");
     lua_insert(L, -2);
     lua_rawset(L, mt);
+    ombix_heldoperators(L, t);
     /* named like t's metatable, for the type name of its boxes */
     lua_pushvalue(L, mt);
     lua_pushstring(L, t->name);
