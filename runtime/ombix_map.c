@@ -450,7 +450,7 @@ static int emptybox (lua_State* L, int lo, ombix_Box* b, int boxes)
     lua_pop(L, 1);
     return 0;
   }
-  ombix_pushregistry(L, OMBIX_NOPEER);
+  ombix_pushnopeer(L, b->type);
   if (lua_rawequal(L, -1, -2)) {
     lua_pop(L, 2);
     return 0;
@@ -475,7 +475,7 @@ static int unbindbox (lua_State* L, int lo)
   if (b == NULL || b->value == NULL)
     return 0;
   if (!ombix_isheld(b)) {
-    ombix_pushregistry(L, OMBIX_GC);
+    ombix_pushgc(L, b->type);
     if (ombix_ownedby(L, -1, b))
       disown(L, lua_gettop(L), b->value);
     lua_pop(L, 1);

@@ -110,8 +110,10 @@ typedef struct ombix_Type {
   struct ombix_Type* twin;    /* const T, for T and for const T */
   int isconst;
   int metatable;              /* registry reference of its metatable */
-  int heldmetatable;          /* the same without __gc, for boxes that hold a value needing no
-                                 destruction (registry reference; LUA_NOREF until needed) */
+  int heldmetatable;          /* the one of its held boxes (registry reference; LUA_NOREF until
+                                 needed) */
+  int gc, nopeer;             /* registry references of OMBIX_GC and OMBIX_NOPEER, which boxing
+                                 and unboxing reach faster through them than by their keys */
   /* the rest is used in the record of T only */
   struct ombix_Type* family;  /* toward the representative of its family: the types that
                                  inheritance links, whose objects at one address share a box */
@@ -222,6 +224,12 @@ int ombix_downcast (const ombix_Type* t, const ombix_Type* base, void** p);
 ombix_Type* ombix_familyof (ombix_Type* t);
 /* pushes the box table of t's family (OMBIX_UBOX for NULL) */
 void ombix_pushboxes (lua_State* L, ombix_Type* t);
+/* pushes the runtime's table OMBIX_GC or OMBIX_NOPEER, through the record t when
+   there is one */
+#define ombix_pushgc(L,t)	((t) ? (void)lua_rawgeti(L, LUA_REGISTRYINDEX, (t)->gc) \
+                                     : (void)ombix_pushregistry(L, OMBIX_GC))
+#define ombix_pushnopeer(L,t)	((t) ? (void)lua_rawgeti(L, LUA_REGISTRYINDEX, (t)->nopeer) \
+                                     : (void)ombix_pushregistry(L, OMBIX_NOPEER))
 /* pushes the metatable of the record t (t not NULL) */
 #define ombix_pushmetatable(L,t)	lua_rawgeti(L, LUA_REGISTRYINDEX, (t)->metatable)
 /* pushes the metatable of t's boxes that hold a value needing no destruction */

@@ -75,7 +75,7 @@ static void newbox (lua_State* L, void* value, ombix_Type* t, int boxes, int f)
   lua_pushlightuserdata(L, value);
   lua_pushvalue(L, -2);
   lua_rawset(L, boxes);
-  ombix_compat_newuservalue(L, ombix_pushregistry(L, OMBIX_NOPEER));
+  ombix_compat_newuservalue(L, ombix_pushnopeer(L, t));
   if (t) {
     ombix_pushmetatable(L, t);
     lua_setmetatable(L, -2);
@@ -103,7 +103,7 @@ void ombix_pushbox (lua_State* L, void* value, ombix_Type* t)
   lua_rawget(L, boxes);
   if (lua_type(L, -1) != LUA_TUSERDATA) {
     lua_pop(L, 1);
-    ombix_pushregistry(L, OMBIX_GC);
+    ombix_pushgc(L, t);
     lua_pushlightuserdata(L, value);
     lua_rawget(L, -2);                          /* boxes gc f */
     /* The allocation of the box may run finalizers, among them that of an
@@ -176,7 +176,7 @@ void* ombix_newvalue (lua_State* L, const char* type, size_t size, size_t align)
   b->box.magic = OMBIX_HELDMAGIC;
   b->listed = 0;
   b->released = 0;
-  ombix_compat_newuservalue(L, ombix_pushregistry(L, OMBIX_NOPEER));
+  ombix_compat_newuservalue(L, ombix_pushnopeer(L, t));
   return object;
 }
 

@@ -64,6 +64,10 @@ static ombix_Type* newrecord (lua_State* L, int types, const char* name)
   t->plain = t->twin = t;
   t->isconst = 0;
   t->heldmetatable = LUA_NOREF;
+  ombix_pushregistry(L, OMBIX_GC);
+  t->gc = luaL_ref(L, LUA_REGISTRYINDEX);
+  ombix_pushregistry(L, OMBIX_NOPEER);
+  t->nopeer = luaL_ref(L, LUA_REGISTRYINDEX);
   t->family = t;
   t->boxes = LUA_NOREF;
   t->nbases = 0;
