@@ -747,6 +747,13 @@ void ombix_open (lua_State* L)
     }
     lua_rawset(L, LUA_REGISTRYINDEX);
   }
+  lua_rawgeti(L, LUA_REGISTRYINDEX, OMBIX_NAMESKEY);
+  if (lua_type(L, -1) != LUA_TUSERDATA) {
+    ombix_Names* names = (ombix_Names*)lua_newuserdata(L, sizeof(ombix_Names));
+    memset(names, 0, sizeof *names);
+    lua_rawseti(L, LUA_REGISTRYINDEX, OMBIX_NAMESKEY);
+  }
+  lua_pop(L, 1);
   /* the Lua module comes once per state, from whichever copy opens first */
   lua_getfield(L, LUA_REGISTRYINDEX, "ombix_opened");
   if (!lua_isboolean(L, -1)) {

@@ -63,6 +63,22 @@ extern const char* const ombix_registrynames[OMBIX_NTABLES];
 #define ombix_pushregistry(L,t)	(lua_pushlightuserdata(L, (void*)&ombix_registrykeys[t]), \
                                  lua_rawget(L, LUA_REGISTRYINDEX))
 
+/*
+** The records of the type names that generated code passes, by the address of
+** the name (a string literal's): a block that every copy of the runtime in a
+** state shares, in the registry under an integer key that Lua never hands out
+** (references are positive), which the registry finds faster than any other.
+*/
+#define OMBIX_NAMESKEY	(-0x6f6d62)
+#define OMBIX_NNAMES	64
+
+typedef struct ombix_Names {
+  struct {
+    const char* name;
+    struct ombix_Type* type;
+  } slot[OMBIX_NNAMES];
+} ombix_Names;
+
 /* Replaces the key at the top of the stack by the table stored under it in the
    table at t (a positive index); a new empty table is stored there first when
    the entry is no table. */

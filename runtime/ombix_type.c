@@ -1,6 +1,8 @@
 /* ombix_type.c: type records, their bases and families, and the conversions of
    objects' addresses between classes. */
 
+#include <stdint.h>
+
 #include "ombix_private.h"
 
 
@@ -29,27 +31,26 @@ ombix_Type* ombix_findtypenow (lua_State* L, const char* name)
 }
 
 /*
-** Generated code names types by string literals: the record is remembered in
-** the registry under the literal's address (a key no other code uses), found
-** again without hashing the name. A name at a remembered address is compared
-** with the record's, so a buffer reused for another name is looked up afresh.
+** Generated code names types by string literals: a name's record is kept in
+** ombix_Names under the literal's address, found again without hashing the
+** name. A name at a kept address is compared with the record's, so a buffer
+** reused for another name is looked up afresh.
 */
 ombix_Type* ombix_findtype (lua_State* L, const char* name)
 {
-  ombix_Type* t;
-  lua_pushlightuserdata(L, (void*)name);
-  lua_rawget(L, LUA_REGISTRYINDEX);
-  t = (ombix_Type*)lua_touserdata(L, -1);
+  ombix_Names* names;
+  size_t i = (size_t)((uintptr_t)name ^ ((uintptr_t)name >> 6)) % OMBIX_NNAMES;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, OMBIX_NAMESKEY);
+  names = (ombix_Names*)lua_touserdata(L, -1);
   lua_pop(L, 1);
-  if (t == NULL || strcmp(t->name, name) != 0) {
-    t = ombix_findtypenow(L, name);
-    if (t) {
-      lua_pushlightuserdata(L, (void*)name);
-      lua_pushlightuserdata(L, t);
-      lua_rawset(L, LUA_REGISTRYINDEX);
-    }
+  if (names == NULL)                    /* the runtime is not open in this state */
+    return ombix_findtypenow(L, name);
+  if (names->slot[i].name != name || names->slot[i].type == NULL ||
+      strcmp(names->slot[i].type->name, name) != 0) {
+    names->slot[i].name = name;
+    names->slot[i].type = ombix_findtypenow(L, name);
   }
-  return t;
+  return names->slot[i].type;
 }
 
 /* a record for name, filed in OMBIX_TYPES (at types), its metatable the one at
