@@ -601,7 +601,8 @@ static int class_gc_event (lua_State* L)
   if (b == NULL || b->value == NULL)      /* unbound: nothing to release */
     return 0;
   lua_settop(L, 1);
-  if (!ombix_pushowned(L, GCTABLE, b))    /* not Lua's, or another family's box's */
+  if (!ombix_mayown(b->type) || !ombix_pushowned(L, GCTABLE, b))  /* not Lua's, or another
+                                                                     family's box's */
     return 0;
   /* Lua forgets a dropped box (its box-table entry) before it collects it, so
      the address may have a new box by now: the object is then the new box's,

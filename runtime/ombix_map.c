@@ -316,24 +316,22 @@ void* ombix_copy (lua_State* L, void* value, size_t size)
   return copy;
 }
 
-/* registry table t's entry for the address value becomes the value at the top
-   of the stack, which is popped */
-static void setentry (lua_State* L, int t, void* value)
-{
-  ombix_pushregistry(L, t);
-  lua_pushlightuserdata(L, value);
-  lua_pushvalue(L, -3);
-  lua_rawset(L, -3);
-  lua_pop(L, 2);
-}
-
 /* A fresh object: the next box made for it takes it (ombix_claim), and so its
    family; until then any box of the address may release it. */
 void* ombix_clone (lua_State* L, void* value, lua_CFunction func)
 {
+  ombix_State* S = ombix_state(L);
+  ombix_pushregistry(L, OMBIX_GC);
+  lua_pushlightuserdata(L, value);
+  lua_rawget(L, -2);
+  if (!lua_isfunction(L, -1) && S)
+    S->owned++;
+  lua_pop(L, 1);
+  lua_pushlightuserdata(L, value);
   lua_pushnil(L);
   lua_pushcclosure(L, func ? func : ombix_default_collect, 1);
-  setentry(L, OMBIX_GC, value);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
   return value;
 }
 
@@ -400,12 +398,15 @@ int ombix_ownedby (lua_State* L, int gc, const ombix_Box* b)
   return owned;
 }
 
-/* Lua gives up the object at value (the table OMBIX_GC at gc) */
+/* Lua gives up the object at value, which it owns (the table OMBIX_GC at gc) */
 static void disown (lua_State* L, int gc, void* value)
 {
+  ombix_State* S = ombix_state(L);
   lua_pushlightuserdata(L, value);
   lua_pushnil(L);
   lua_rawset(L, gc);
+  if (S)
+    S->owned--;
 }
 
 /* the entry of value in the registry table t, if it is the box at lo */
@@ -474,7 +475,7 @@ static int unbindbox (lua_State* L, int lo)
   int parts;
   if (b == NULL || b->value == NULL)
     return 0;
-  if (!ombix_isheld(b)) {
+  if (!ombix_isheld(b) && ombix_mayown(b->type)) {
     ombix_pushgc(L, b->type);
     if (ombix_ownedby(L, -1, b))
       disown(L, lua_gettop(L), b->value);
@@ -747,13 +748,15 @@ void ombix_open (lua_State* L)
     }
     lua_rawset(L, LUA_REGISTRYINDEX);
   }
-  lua_rawgeti(L, LUA_REGISTRYINDEX, OMBIX_NAMESKEY);
-  if (lua_type(L, -1) != LUA_TUSERDATA) {
-    ombix_Names* names = (ombix_Names*)lua_newuserdata(L, sizeof(ombix_Names));
-    memset(names, 0, sizeof *names);
-    lua_rawseti(L, LUA_REGISTRYINDEX, OMBIX_NAMESKEY);
+  if (ombix_state(L) == NULL) {
+    ombix_State* S = (ombix_State*)lua_newuserdata(L, sizeof(ombix_State));
+    memset(S, 0, sizeof *S);
+    ombix_pushregistry(L, OMBIX_GC);
+    S->gc = luaL_ref(L, LUA_REGISTRYINDEX);
+    ombix_pushregistry(L, OMBIX_NOPEER);
+    S->nopeer = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_rawseti(L, LUA_REGISTRYINDEX, OMBIX_STATEKEY);
   }
-  lua_pop(L, 1);
   /* the Lua module comes once per state, from whichever copy opens first */
   lua_getfield(L, LUA_REGISTRYINDEX, "ombix_opened");
   if (!lua_isboolean(L, -1)) {

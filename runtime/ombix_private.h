@@ -64,20 +64,34 @@ extern const char* const ombix_registrynames[OMBIX_NTABLES];
                                  lua_rawget(L, LUA_REGISTRYINDEX))
 
 /*
-** The records of the type names that generated code passes, by the address of
-** the name (a string literal's): a block that every copy of the runtime in a
-** state shares, in the registry under an integer key that Lua never hands out
-** (references are positive), which the registry finds faster than any other.
+** The runtime's C data of a state: a block that every copy of the runtime in
+** the state shares, in the registry under an integer key that Lua never hands
+** out (references are positive), which the registry finds faster than any
+** other. Every type record points to it.
 */
-#define OMBIX_NAMESKEY	(-0x6f6d62)
+#define OMBIX_STATEKEY	(-0x6f6d62)
 #define OMBIX_NNAMES	64
 
-typedef struct ombix_Names {
-  struct {
+typedef struct ombix_State {
+  struct {                    /* the records of the type names that generated code passes,
+                                 by the address of the name (a string literal's) */
     const char* name;
     struct ombix_Type* type;
-  } slot[OMBIX_NNAMES];
-} ombix_Names;
+  } names[OMBIX_NNAMES];
+  int gc, nopeer;             /* registry references of OMBIX_GC and OMBIX_NOPEER, which
+                                 boxing and unboxing reach faster than by their keys */
+  size_t owned;               /* the releasing functions in OMBIX_GC: none, none to look for */
+} ombix_State;
+
+/* the block of the state; NULL before ombix_open */
+static inline ombix_State* ombix_state (lua_State* L)
+{
+  ombix_State* S;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, OMBIX_STATEKEY);
+  S = (ombix_State*)lua_touserdata(L, -1);
+  lua_pop(L, 1);
+  return S;
+}
 
 /* Replaces the key at the top of the stack by the table stored under it in the
    table at t (a positive index); a new empty table is stored there first when
@@ -128,8 +142,7 @@ typedef struct ombix_Type {
   int metatable;              /* registry reference of its metatable */
   int heldmetatable;          /* the one of its held boxes (registry reference; LUA_NOREF until
                                  needed) */
-  int gc, nopeer;             /* registry references of OMBIX_GC and OMBIX_NOPEER, which boxing
-                                 and unboxing reach faster through them than by their keys */
+  struct ombix_State* state;
   /* the rest is used in the record of T only */
   struct ombix_Type* family;  /* toward the representative of its family: the types that
                                  inheritance links, whose objects at one address share a box */
@@ -242,10 +255,12 @@ ombix_Type* ombix_familyof (ombix_Type* t);
 void ombix_pushboxes (lua_State* L, ombix_Type* t);
 /* pushes the runtime's table OMBIX_GC or OMBIX_NOPEER, through the record t when
    there is one */
-#define ombix_pushgc(L,t)	((t) ? (void)lua_rawgeti(L, LUA_REGISTRYINDEX, (t)->gc) \
+#define ombix_pushgc(L,t)	((t) ? (void)lua_rawgeti(L, LUA_REGISTRYINDEX, (t)->state->gc) \
                                      : (void)ombix_pushregistry(L, OMBIX_GC))
-#define ombix_pushnopeer(L,t)	((t) ? (void)lua_rawgeti(L, LUA_REGISTRYINDEX, (t)->nopeer) \
+#define ombix_pushnopeer(L,t)	((t) ? (void)lua_rawgeti(L, LUA_REGISTRYINDEX, (t)->state->nopeer) \
                                      : (void)ombix_pushregistry(L, OMBIX_NOPEER))
+/* whether OMBIX_GC may hold a releasing function for an object of t */
+#define ombix_mayown(t)	((t) == NULL || (t)->state->owned > 0)
 /* pushes the metatable of the record t (t not NULL) */
 #define ombix_pushmetatable(L,t)	lua_rawgeti(L, LUA_REGISTRYINDEX, (t)->metatable)
 /* pushes the metatable of t's boxes that hold a value needing no destruction */

@@ -103,9 +103,15 @@ void ombix_pushbox (lua_State* L, void* value, ombix_Type* t)
   lua_rawget(L, boxes);
   if (lua_type(L, -1) != LUA_TUSERDATA) {
     lua_pop(L, 1);
-    ombix_pushgc(L, t);
-    lua_pushlightuserdata(L, value);
-    lua_rawget(L, -2);                          /* boxes gc f */
+    if (ombix_mayown(t)) {
+      ombix_pushgc(L, t);
+      lua_pushlightuserdata(L, value);
+      lua_rawget(L, -2);                        /* boxes gc f */
+    }
+    else {
+      lua_pushnil(L);
+      lua_pushnil(L);
+    }
     /* The allocation of the box may run finalizers, among them that of an
        old box of this address, dropped by Lua: when Lua owns the object, it
        must find the address taken (by any value but itself), or it would

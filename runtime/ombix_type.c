@@ -32,25 +32,22 @@ ombix_Type* ombix_findtypenow (lua_State* L, const char* name)
 
 /*
 ** Generated code names types by string literals: a name's record is kept in
-** ombix_Names under the literal's address, found again without hashing the
+** the state's block under the literal's address, found again without hashing the
 ** name. A name at a kept address is compared with the record's, so a buffer
 ** reused for another name is looked up afresh.
 */
 ombix_Type* ombix_findtype (lua_State* L, const char* name)
 {
-  ombix_Names* names;
+  ombix_State* S = ombix_state(L);
   size_t i = (size_t)((uintptr_t)name ^ ((uintptr_t)name >> 6)) % OMBIX_NNAMES;
-  lua_rawgeti(L, LUA_REGISTRYINDEX, OMBIX_NAMESKEY);
-  names = (ombix_Names*)lua_touserdata(L, -1);
-  lua_pop(L, 1);
-  if (names == NULL)                    /* the runtime is not open in this state */
+  if (S == NULL)                        /* the runtime is not open in this state */
     return ombix_findtypenow(L, name);
-  if (names->slot[i].name != name || names->slot[i].type == NULL ||
-      strcmp(names->slot[i].type->name, name) != 0) {
-    names->slot[i].name = name;
-    names->slot[i].type = ombix_findtypenow(L, name);
+  if (S->names[i].name != name || S->names[i].type == NULL ||
+      strcmp(S->names[i].type->name, name) != 0) {
+    S->names[i].name = name;
+    S->names[i].type = ombix_findtypenow(L, name);
   }
-  return names->slot[i].type;
+  return S->names[i].type;
 }
 
 /* a record for name, filed in OMBIX_TYPES (at types), its metatable the one at
@@ -65,10 +62,7 @@ static ombix_Type* newrecord (lua_State* L, int types, const char* name)
   t->plain = t->twin = t;
   t->isconst = 0;
   t->heldmetatable = LUA_NOREF;
-  ombix_pushregistry(L, OMBIX_GC);
-  t->gc = luaL_ref(L, LUA_REGISTRYINDEX);
-  ombix_pushregistry(L, OMBIX_NOPEER);
-  t->nopeer = luaL_ref(L, LUA_REGISTRYINDEX);
+  t->state = ombix_state(L);
   t->family = t;
   t->boxes = LUA_NOREF;
   t->nbases = 0;
