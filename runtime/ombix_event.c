@@ -611,7 +611,8 @@ static int class_gc_event (lua_State* L)
   ombix_pushboxes(L, b->type);           /* 3 */
   lua_pushlightuserdata(L, b->value);
   lua_rawget(L, 3);
-  if (!lua_isnil(L, -1) && !lua_rawequal(L, -1, 1))
+  if (!lua_isnil(L, -1) && !lua_rawequal(L, -1, 1) &&
+      (ombix_tobox(L, -1) == NULL || ombix_boxvalue(L, -1) != NULL))
     return 0;
   lua_pushvalue(L, 2);
   lua_pushvalue(L, 1);
@@ -620,7 +621,7 @@ static int class_gc_event (lua_State* L)
      The box is emptied too: Lua code can call this event itself, on an
      object it still uses, which must then find no object rather than a
      freed one. */
-  ombix_release(L, 1, GCTABLE, 3);
+  ombix_release(L, 1, GCTABLE);
   return 0;
 }
 

@@ -360,7 +360,7 @@ static int isheldaddress (lua_State* L, void* value)
   ombix_pushregistry(L, OMBIX_HELD);
   lua_pushlightuserdata(L, value);
   lua_rawget(L, -2);
-  held = lua_type(L, -1) == LUA_TUSERDATA;
+  held = lua_type(L, -1) == LUA_TUSERDATA && ((ombix_Box*)lua_touserdata(L, -1))->value != NULL;
   lua_pop(L, 2);
   return held;
 }
@@ -423,29 +423,18 @@ static void dropentry (lua_State* L, int t, void* value, int lo)
   lua_pop(L, 2);
 }
 
-/* Empties the box b at lo, its ownership settled: its entry in the box table at
-   boxes (unless the address has another box by now), its Lua-side fields and its
-   object go; a held box also leaves OMBIX_HELD and OMBIX_GC. Pushes the table of
-   the boxes of its parts and returns 1, when it has parts. */
-static int emptybox (lua_State* L, int lo, ombix_Box* b, int boxes)
+/* Empties the box b at lo, its ownership settled: its Lua-side fields and its
+   object go, and a held box that Lua gave up is no longer kept. Its entries in
+   the box tables stay until it is collected (weak values): a box found empty
+   there is no box of the address. Pushes the table of the boxes of its parts
+   and returns 1, when it has parts. */
+static int emptybox (lua_State* L, int lo, ombix_Box* b)
 {
   void* value = b->value;
   int parts = 0;
   b->value = NULL;
-  if (!ombix_isheld(b) || ((ombix_ValueBox*)b)->listed) {
-    lua_pushlightuserdata(L, value);
-    lua_rawget(L, boxes);
-    if (lua_rawequal(L, -1, lo)) {
-      lua_pushlightuserdata(L, value);
-      lua_pushnil(L);
-      lua_rawset(L, boxes);
-    }
-    lua_pop(L, 1);
-  }
-  if (ombix_isheld(b) && ((ombix_ValueBox*)b)->listed) {
-    dropentry(L, OMBIX_HELD, value, lo);
+  if (ombix_isheld(b) && ((ombix_ValueBox*)b)->released)
     dropentry(L, OMBIX_GC, value, lo);
-  }
   ombix_compat_getuservalue(L, lo);
   if (!lua_istable(L, -1)) {
     lua_pop(L, 1);
@@ -472,7 +461,6 @@ static int emptybox (lua_State* L, int lo, ombix_Box* b, int boxes)
 static int unbindbox (lua_State* L, int lo)
 {
   ombix_Box* b = ombix_tobox(L, lo);
-  int parts;
   if (b == NULL || b->value == NULL)
     return 0;
   if (!ombix_isheld(b) && ombix_mayown(b->type)) {
@@ -481,10 +469,7 @@ static int unbindbox (lua_State* L, int lo)
       disown(L, lua_gettop(L), b->value);
     lua_pop(L, 1);
   }
-  ombix_pushboxes(L, b->type);
-  parts = emptybox(L, lo, b, lua_gettop(L));
-  lua_remove(L, -1 - parts);
-  return parts;
+  return emptybox(L, lo, b);
 }
 
 /* the boxes of the parts table at the top, appended to the queue table at
@@ -530,12 +515,12 @@ int ombix_unbind (lua_State* L, int lo)
   return b == NULL || !ombix_isheld(b);
 }
 
-void ombix_release (lua_State* L, int lo, int gc, int boxes)
+void ombix_release (lua_State* L, int lo, int gc)
 {
   int top = lua_gettop(L);
   ombix_Box* b = ombix_tobox(L, lo);
   disown(L, gc, b->value);
-  if (emptybox(L, lo, b, boxes))
+  if (emptybox(L, lo, b))
     unbindparts(L, top);
 }
 

@@ -280,9 +280,8 @@ int ombix_ownedby (lua_State* L, int gc, const ombix_Box* b);
 /* the same, leaving the function that releases the object pushed when 1 */
 int ombix_pushowned (lua_State* L, int gc, const ombix_Box* b);
 /* After the object of the box at lo (a positive index), which its family owned,
-   was released: ombix_unbind, the ownership given up in the OMBIX_GC table at gc,
-   the box table of its family at boxes. */
-void ombix_release (lua_State* L, int lo, int gc, int boxes);
+   was released: ombix_unbind, the ownership given up in the OMBIX_GC table at gc. */
+void ombix_release (lua_State* L, int lo, int gc);
 /* a new box of t at value takes the ownership registered for the address, when
    no family's box has it */
 void ombix_claim (lua_State* L, void* value, ombix_Type* t);

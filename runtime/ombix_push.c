@@ -101,7 +101,7 @@ void ombix_pushbox (lua_State* L, void* value, ombix_Type* t)
   boxes = lua_gettop(L);
   lua_pushlightuserdata(L, value);
   lua_rawget(L, boxes);
-  if (lua_type(L, -1) != LUA_TUSERDATA) {
+  if (ombix_boxvalue(L, -1) == NULL) {          /* none, or one emptied since */
     lua_pop(L, 1);
     if (ombix_mayown(t)) {
       ombix_pushgc(L, t);

@@ -186,7 +186,7 @@ static void joinfamilies (lua_State* L, ombix_Type* a, ombix_Type* b)
     if (lua_type(L, -2) == LUA_TLIGHTUSERDATA) {
       lua_pushvalue(L, -2);
       lua_rawget(L, -5);
-      if (lua_isnil(L, -1)) {
+      if (ombix_boxvalue(L, -1) == NULL) {    /* none, or emptied */
         lua_pop(L, 1);
         lua_pushvalue(L, -2);
         lua_insert(L, -2);
