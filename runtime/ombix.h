@@ -293,15 +293,14 @@ void* ombix_copy (lua_State* L, void* value, size_t size);
 void* ombix_clone (lua_State* L, void* value, lua_CFunction func);
 /*
 ** A value result of a type that needs no destruction lives in its box, which
-** Lua owns. ombix_newvalue pushes an empty box for an object of type of size
-** bytes aligned to align (at most 16) and returns where the object is to be
-** made, or NULL, with nothing pushed, for a type never registered; then
-** ombix_madevalue says that the object is made, and the box holds it.
-** ombix_pushcopy does both with a copy of the size bytes at value (aligned for
-** any C type).
+** Lua owns. ombix_newvalue pushes the box for an object of type of size bytes
+** aligned to align (at most 16) and returns where the object is to be made, or
+** NULL, with nothing pushed, for a type never registered. The box needs no
+** finalizer, so a copy that fails there (an exception) leaves nothing to undo.
+** ombix_pushcopy makes a copy of the size bytes at value so (aligned for any C
+** type), or a heap copy that Lua owns.
 */
 void* ombix_newvalue (lua_State* L, const char* type, size_t size, size_t align);
-void ombix_madevalue (lua_State* L);
 void ombix_pushcopy (lua_State* L, const void* value, size_t size, const char* type);
 /* Forgets the object of the box at lo, and those of the boxes of its parts (see
    ombix_pushmember): no ownership, no Lua-side fields, empty boxes. 0 for an
@@ -459,8 +458,8 @@ struct ombix_ownnew<T, decltype(void(T::operator new(sizeof(T))))> : std::true_t
 
 /*
 ** A value result of type T: in its box when T needs no destruction (the copy is
-** made there inside the wrapper's try block, so that an exception of the copy
-** leaves an empty box), else a heap copy that collector releases.
+** made there inside the wrapper's try block), else a heap copy that collector
+** releases.
 */
 template <class T>
 inline void ombix_pushcopy (lua_State* L, const T& value, const char* type,
@@ -469,10 +468,8 @@ inline void ombix_pushcopy (lua_State* L, const T& value, const char* type,
   void* p = 0;
   if (std::is_trivially_destructible<T>::value && !ombix_ownnew<T>::value)
     p = ombix_newvalue(L, type, sizeof(T), alignof(T));
-  if (p) {
+  if (p)
     ::new (p) T(value);
-    ombix_madevalue(L);
-  }
   else
     ombix_pushusertype(L, ombix_clone(L, new T(value), collector), type);
 }

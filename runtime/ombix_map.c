@@ -436,7 +436,7 @@ static int emptybox (lua_State* L, int lo, ombix_Box* b)
   if (ombix_isheld(b) && ((ombix_ValueBox*)b)->released)
     dropentry(L, OMBIX_GC, value, lo);
   ombix_compat_getuservalue(L, lo);
-  if (!lua_istable(L, -1)) {
+  if (!lua_istable(L, -1) || (b->type && lua_topointer(L, -1) == b->type->state->nopeertable)) {
     lua_pop(L, 1);
     return 0;
   }
@@ -739,6 +739,7 @@ void ombix_open (lua_State* L)
     ombix_pushregistry(L, OMBIX_GC);
     S->gc = luaL_ref(L, LUA_REGISTRYINDEX);
     ombix_pushregistry(L, OMBIX_NOPEER);
+    S->nopeertable = lua_topointer(L, -1);
     S->nopeer = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_rawseti(L, LUA_REGISTRYINDEX, OMBIX_STATEKEY);
   }

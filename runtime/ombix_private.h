@@ -80,6 +80,7 @@ typedef struct ombix_State {
   } names[OMBIX_NNAMES];
   int gc, nopeer;             /* registry references of OMBIX_GC and OMBIX_NOPEER, which
                                  boxing and unboxing reach faster than by their keys */
+  const void* nopeertable;    /* OMBIX_NOPEER itself, told from a user value unpushed */
   size_t owned;               /* the releasing functions in OMBIX_GC: none, none to look for */
 } ombix_State;
 

@@ -183,22 +183,19 @@ void* ombix_newvalue (lua_State* L, const char* type, size_t size, size_t align)
   b->listed = 0;
   b->released = 0;
   ombix_compat_newuservalue(L, ombix_pushnopeer(L, t));
+  if (t->heldmetatable != LUA_NOREF)
+    lua_rawgeti(L, LUA_REGISTRYINDEX, t->heldmetatable);
+  else
+    ombix_pushheldmetatable(L, t);
+  lua_setmetatable(L, -2);
   return object;
-}
-
-/* the box gets its metatable, by which Lua code reaches it, only now */
-void ombix_madevalue (lua_State* L)
-{
-  ombix_setboxmetatable(L, (ombix_Box*)lua_touserdata(L, -1));
 }
 
 void ombix_pushcopy (lua_State* L, const void* value, size_t size, const char* type)
 {
   void* p = ombix_newvalue(L, type, size, OMBIX_HELDALIGN);
-  if (p) {
+  if (p)
     memcpy(p, value, size);
-    ombix_madevalue(L);
-  }
   else
     ombix_pushusertype(L, ombix_clone(L, ombix_copy(L, (void*)value, size), NULL), type);
 }
