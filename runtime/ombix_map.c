@@ -365,15 +365,15 @@ static int isheldaddress (lua_State* L, void* value)
   return held;
 }
 
-void ombix_claim (lua_State* L, void* value, ombix_Type* t)
+void ombix_claim (lua_State* L, int f, ombix_Type* t)
 {
-  ombix_Type* claimant;
-  ombix_pushregistry(L, OMBIX_GC);
-  if (pushreleaser(L, lua_gettop(L), value, &claimant) && claimant == NULL) {
+  f = absindex(L, f);
+  lua_getupvalue(L, f, 1);
+  if (lua_isnil(L, -1)) {
     lua_pushlightuserdata(L, t->plain);
-    lua_setupvalue(L, -2, 1);
+    lua_setupvalue(L, f, 1);
   }
-  lua_pop(L, 2);
+  lua_pop(L, 1);
 }
 
 static int sameowner (ombix_Type* claimant, const ombix_Box* b)
@@ -583,7 +583,9 @@ int ombix_takeobject (lua_State* L, int lo)
   col = lua_tocfunction(L, -1);
   if (col) {
     ombix_clone(L, b->value, col);
-    ombix_claim(L, b->value, b->type);
+    lua_pushlightuserdata(L, b->value);
+    lua_rawget(L, top + 1);
+    ombix_claim(L, -1, b->type);
     taken = 1;
   }
   lua_settop(L, top);

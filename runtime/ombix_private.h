@@ -264,8 +264,10 @@ void ombix_pushboxes (lua_State* L, ombix_Type* t);
 #define ombix_mayown(t)	((t) == NULL || (t)->state->owned > 0)
 /* pushes the metatable of the record t (t not NULL) */
 #define ombix_pushmetatable(L,t)	lua_rawgeti(L, LUA_REGISTRYINDEX, (t)->metatable)
-/* pushes the metatable of t's boxes that hold a value needing no destruction */
-void ombix_pushheldmetatable (lua_State* L, ombix_Type* t);
+/* pushes the metatable of t's held boxes, made when first needed */
+#define ombix_pushheldmetatable(L,t)	((t)->heldmetatable != LUA_NOREF \
+  ? (void)lua_rawgeti(L, LUA_REGISTRYINDEX, (t)->heldmetatable) : ombix_newheldmetatable(L, t))
+void ombix_newheldmetatable (lua_State* L, ombix_Type* t);
 
 /*
 ** ombix_map.c: ownership. An address Lua owns (OMBIX_GC) belongs to one family's
@@ -283,9 +285,9 @@ int ombix_pushowned (lua_State* L, int gc, const ombix_Box* b);
 /* After the object of the box at lo (a positive index), which its family owned,
    was released: ombix_unbind, the ownership given up in the OMBIX_GC table at gc. */
 void ombix_release (lua_State* L, int lo, int gc);
-/* a new box of t at value takes the ownership registered for the address, when
-   no family's box has it */
-void ombix_claim (lua_State* L, void* value, ombix_Type* t);
+/* a new box of t takes the ownership that the releasing function at f (its entry
+   in OMBIX_GC) stands for, when no family's box has it */
+void ombix_claim (lua_State* L, int f, ombix_Type* t);
 
 /* ombix_push.c: pushes the box of value in t's family (see ombix_pushusertype) */
 void ombix_pushbox (lua_State* L, void* value, ombix_Type* t);

@@ -79,14 +79,8 @@ static void newbox (lua_State* L, void* value, ombix_Type* t, int boxes, int f)
   if (t) {
     ombix_pushmetatable(L, t);
     lua_setmetatable(L, -2);
-    if (lua_isfunction(L, f)) {
-      lua_getupvalue(L, f, 1);
-      if (lua_isnil(L, -1)) {
-        lua_pushlightuserdata(L, t->plain);
-        lua_setupvalue(L, f, 1);
-      }
-      lua_pop(L, 1);
-    }
+    if (lua_isfunction(L, f))
+      ombix_claim(L, f, t);
   }
 }
 
@@ -183,10 +177,7 @@ void* ombix_newvalue (lua_State* L, const char* type, size_t size, size_t align)
   b->listed = 0;
   b->released = 0;
   ombix_compat_newuservalue(L, ombix_pushnopeer(L, t));
-  if (t->heldmetatable != LUA_NOREF)
-    lua_rawgeti(L, LUA_REGISTRYINDEX, t->heldmetatable);
-  else
-    ombix_pushheldmetatable(L, t);
+  ombix_pushheldmetatable(L, t);
   lua_setmetatable(L, -2);
   return object;
 }

@@ -100,34 +100,32 @@ void ombix_newtype (lua_State* L, const char* type, const char* ctype)
 ** (__metatable), and the runtime reads the box's label, never this table,
 ** where it looks for members.
 */
-void ombix_pushheldmetatable (lua_State* L, ombix_Type* t)
+void ombix_newheldmetatable (lua_State* L, ombix_Type* t)
 {
-  if (t->heldmetatable == LUA_NOREF) {
-    int mt = lua_gettop(L) + 1;
-    lua_newtable(L);
-    ombix_pushmetatable(L, t);
-    lua_pushnil(L);
-    while (lua_next(L, mt + 1)) {
-      const char* key = lua_type(L, -2) == LUA_TSTRING ? lua_tostring(L, -2) : "";
-      if (key[0] == '_' && key[1] == '_' && strcmp(key, "__gc") != 0) {
-        lua_pushvalue(L, -2);
-        lua_insert(L, -2);
-        lua_rawset(L, mt);
-      }
-      else
-        lua_pop(L, 1);
+  int mt = lua_gettop(L) + 1;
+  lua_newtable(L);
+  ombix_pushmetatable(L, t);
+  lua_pushnil(L);
+  while (lua_next(L, mt + 1)) {
+    const char* key = lua_type(L, -2) == LUA_TSTRING ? lua_tostring(L, -2) : "";
+    if (key[0] == '_' && key[1] == '_' && strcmp(key, "__gc") != 0) {
+      lua_pushvalue(L, -2);
+      lua_insert(L, -2);
+      lua_rawset(L, mt);
     }
-    lua_pushliteral(L, "__metatable");
-    lua_insert(L, -2);
-    lua_rawset(L, mt);
-    ombix_heldoperators(L, t);
-    /* named like t's metatable, for the type name of its boxes */
-    lua_pushvalue(L, mt);
-    lua_pushstring(L, t->name);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-    t->heldmetatable = luaL_ref(L, LUA_REGISTRYINDEX);
+    else
+      lua_pop(L, 1);
   }
-  lua_rawgeti(L, LUA_REGISTRYINDEX, t->heldmetatable);
+  lua_pushliteral(L, "__metatable");
+  lua_insert(L, -2);
+  lua_rawset(L, mt);
+  ombix_heldoperators(L, t);
+  /* named like t's metatable, for the type name of its boxes */
+  lua_pushvalue(L, mt);
+  lua_pushstring(L, t->name);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+  lua_pushvalue(L, mt);
+  t->heldmetatable = luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
 
