@@ -128,7 +128,8 @@ do
     end
     remember(nil)
   end
-  lives(1000)
+  -- the first round sizes the runtime's tables; a leak grows with every round
+  lives(100000)
   collect()
   local before = collectgarbage("count")
   lives(100000)
