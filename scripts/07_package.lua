@@ -53,7 +53,11 @@ end
 -- "word *" (blanks and line breaks between them too) as the one word pseudo, the
 -- line breaks kept in front of it.
 local function pseudotype (code, word, pseudo)
-  return gsub(code, "([^%w_])" .. word .. "(%s*)%*", function (before, blanks)
+  code = gsub(code, "([^%w_])" .. word .. "[ \t]*%*", "%1" .. pseudo .. " ")
+  if not strfind(code, word .. "[ \t]*\n%s*%*") then
+    return code
+  end
+  return gsub(code, "([^%w_])" .. word .. "([ \t]*\n%s*)%*", function (before, blanks)
     return before .. onlybreaks(blanks) .. pseudo .. " "
   end)
 end
@@ -869,11 +873,9 @@ function classPackage:preprocess ()
 
   -- These joins may take line breaks from between the words: they go in front of
   -- the joined word, so that the lines after it keep their numbers.
-  if strfind(code, "@", 1, true) then
+  code = gsub(code, "[ \t]*@[ \t]*", "@")
+  if strfind(code, "%s@") or strfind(code, "@%s") then
     code = gsub(code, "([%w_]*)(%s*)@(%s*)", function (name, before, after)
-      if not strfind(before, "\n", 1, true) and not strfind(after, "\n", 1, true) then
-        return name .. "@"
-      end
       return onlybreaks(before .. after) .. name .. "@"
     end)
   end
