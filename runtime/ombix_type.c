@@ -97,8 +97,7 @@ void ombix_newtype (lua_State* L, const char* type, const char* ctype)
 ** The metatable of t's held boxes: the events of t's metatable but __gc, so
 ** that Lua collects such a box as plain memory, with the operators found for
 ** t in place of the binary operator events. Lua code sees t's metatable
-** (__metatable), and the runtime reads the box's label, never this table,
-** where it looks for members.
+** (__metatable); the runtime looks for members from the box's label.
 */
 void ombix_newheldmetatable (lua_State* L, ombix_Type* t)
 {
@@ -116,6 +115,10 @@ void ombix_newheldmetatable (lua_State* L, ombix_Type* t)
     else
       lua_pop(L, 1);
   }
+  /* t's metatable is also its metatable: a walk up the class chain that starts
+     at a held box's own metatable reaches t's classes */
+  lua_pushvalue(L, -1);
+  lua_setmetatable(L, mt);
   lua_pushliteral(L, "__metatable");
   lua_insert(L, -2);
   lua_rawset(L, mt);
