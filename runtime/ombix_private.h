@@ -8,6 +8,8 @@
 
 #include <string.h>
 
+/* the runtime itself: the functions of ombix.h, not the fast paths of bindings */
+#define OMBIX_CORE
 #include "ombix.h"
 
 /* absent: fewer values on the stack than the index's absolute value */
@@ -132,10 +134,10 @@ typedef struct ombix_Box {
 /* the box at lo; NULL for any other value */
 static inline ombix_Box* ombix_tobox (lua_State* L, int lo)
 {
-  ombix_Box* b;
-  if (lua_type(L, lo) != LUA_TUSERDATA || ombix_compat_udatalen(L, lo) != sizeof(ombix_Box))
+  /* a light userdata has no length: two calls tell a box */
+  ombix_Box* b = (ombix_Box*)lua_touserdata(L, lo);
+  if (b == NULL || ombix_compat_udatalen(L, lo) != sizeof(ombix_Box))
     return NULL;
-  b = (ombix_Box*)lua_touserdata(L, lo);
   return b->magic == OMBIX_BOXMAGIC ? b : NULL;
 }
 
