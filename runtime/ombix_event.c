@@ -176,9 +176,9 @@ static int allclasses (lua_State* L, const ombix_Type* t, classvisit visit, int 
   return 0;
 }
 
-/* The classes from the class table at the top of the stack up (replaced as
-   the walk goes), then the other bases of the type t there (may be NULL). */
-static int eachclass (lua_State* L, const ombix_Type* t, classvisit visit)
+/* the classes from the class table at the top of the stack up, replaced as
+   the walk goes (and popped when it ends without a visit that is done) */
+static int eachinchain (lua_State* L, classvisit visit)
 {
   int depth = 0, at = lua_gettop(L);
   do {
@@ -187,14 +187,27 @@ static int eachclass (lua_State* L, const ombix_Type* t, classvisit visit)
     lua_settop(L, at);
   } while (nextinchain(L, &depth));
   lua_pop(L, 1);
-  return t && otherbases(L, t->plain, visit, 0);
+  return 0;
 }
 
-/* the classes of the object at obj (any other value has none) */
+/* The classes from the class table at the top of the stack up, then the other
+   bases of the type t there (may be NULL). */
+static int eachclass (lua_State* L, const ombix_Type* t, classvisit visit)
+{
+  return eachinchain(L, visit) || (t && otherbases(L, t->plain, visit, 0));
+}
+
+/* the classes of the object at obj (any other value has none); its record is
+   read only when its chain has not found the member */
 static int eachclassof (lua_State* L, int obj, classvisit visit)
 {
-  return lua_type(L, obj) == LUA_TUSERDATA && lua_getmetatable(L, obj) &&
-         eachclass(L, ombix_boxtype(L, obj), visit);
+  const ombix_Type* t;
+  if (lua_type(L, obj) != LUA_TUSERDATA || !lua_getmetatable(L, obj))
+    return 0;
+  if (eachinchain(L, visit))
+    return 1;
+  t = ombix_boxtype(L, obj);
+  return t && otherbases(L, t->plain, visit, 0);
 }
 
 /* The index event runs on every member access; its closure keeps the key
