@@ -158,6 +158,9 @@ int ombix_isintegerarray (lua_State* L, int lo, const char* type, int range, int
 
 const char* ombix_typename (lua_State* L, int lo);
 void ombix_error (lua_State* L, const char* msg, ombix_Error* err);
+/* pushes where the running wrapper was called from, as luaL_where(L, 1) does:
+   what the errors of wrappers and accessors begin with */
+void ombix_where (lua_State* L);
 /* The failure of a call of an overloaded name: msg (a "#f" message) followed by
    one line per overload, its signature from signatures (one per line, in
    declaration order) and its failure from tried, which begins with the first
@@ -471,7 +474,7 @@ inline void ombix_exception (lua_State* L)
   }
 #endif
   catch (const std::exception& e) {
-    luaL_where(L, 1);
+    ombix_where(L);
     lua_pushstring(L, e.what());
     lua_concat(L, 2);
   }
@@ -483,11 +486,11 @@ inline void ombix_exception (lua_State* L)
     if (ombix_isluaerror(t))
       throw;
     name = t ? abi::__cxa_demangle(t->name(), 0, 0, &status) : 0;
-    luaL_where(L, 1);
+    ombix_where(L);
     lua_pushfstring(L, "C++ exception of type '%s'", name ? name : t ? t->name() : "?");
     free(name);
 #else
-    luaL_where(L, 1);
+    ombix_where(L);
     lua_pushliteral(L, "C++ exception of unknown type");
 #endif
     lua_concat(L, 2);

@@ -61,6 +61,26 @@ static int module_index_event (lua_State* L)
   return 1;
 }
 
+/*
+** Accessors. A plain C function (every accessor the runtime registers) runs in
+** the frame of the event that found it, the arguments it takes in its argument places: as
+** in a frame of its own, with the same free stack above them, without the cost
+** of a call through Lua. Its errors say where as they would there: nothing,
+** for their caller is the event (ombix_where). A C closure, whose upvalues
+** would be the event's, is called through Lua.
+*/
+
+/* the C function at the top when it takes no upvalues; NULL for any other value */
+static lua_CFunction plainfunction (lua_State* L)
+{
+  lua_CFunction f = lua_tocfunction(L, -1);
+  if (f != NULL && lua_getupvalue(L, -1, 1) != NULL) {
+    lua_pop(L, 1);
+    return NULL;
+  }
+  return f;
+}
+
 /* The setter of key 2 in the ".set" table (its name at setkey) of the table at
    t, called with the receiver (1) and the value (3); 1 when there was one. */
 static int callsetter (lua_State* L, int t, int setkey)
@@ -71,9 +91,16 @@ static int callsetter (lua_State* L, int t, int setkey)
     lua_pushvalue(L, 2);
     lua_rawget(L, -2);
     if (lua_iscfunction(L, -1)) {
-      lua_pushvalue(L, 1);
-      lua_pushvalue(L, 3);
-      lua_call(L, 2, 0);
+      lua_CFunction f = plainfunction(L);
+      if (f == NULL) {
+        lua_pushvalue(L, 1);
+        lua_pushvalue(L, 3);
+        lua_call(L, 2, 0);
+        return 1;
+      }
+      lua_settop(L, 3);
+      lua_replace(L, 2);
+      f(L);
       return 1;
     }
   }
@@ -270,9 +297,21 @@ static int indexnamed (lua_State* L, int mt)
     lua_pushvalue(L, 2);
     lua_rawget(L, -2);
     if (lua_iscfunction(L, -1)) {
-      lua_pushvalue(L, 1);
-      lua_pushvalue(L, 2);
-      lua_call(L, 2, 1);
+      lua_CFunction f = plainfunction(L);
+      int n;
+      if (f == NULL) {
+        lua_pushvalue(L, 1);
+        lua_pushvalue(L, 2);
+        lua_call(L, 2, 1);
+        return 1;
+      }
+      lua_settop(L, 2);
+      n = f(L);
+      /* its first result at the top, as a call for one leaves it */
+      if (n < 1)
+        lua_pushnil(L);
+      else if (n > 1)
+        lua_settop(L, lua_gettop(L) - n + 1);
       return 1;
     }
     if (lua_istable(L, -1))
@@ -713,6 +752,17 @@ void ombix_classevents (lua_State* L)
     lua_rawset(L, -5);
   }
   lua_pop(L, 1);
+}
+
+int ombix_inaccessor (lua_State* L)
+{
+  lua_Debug ar;
+  lua_CFunction f;
+  if (!lua_getstack(L, 0, &ar) || !lua_getinfo(L, "f", &ar))
+    return 0;
+  f = lua_tocfunction(L, -1);
+  lua_pop(L, 1);
+  return f == class_index_event || f == class_newindex_event || f == module_newindex_event;
 }
 
 void ombix_moduleevents (lua_State* L)

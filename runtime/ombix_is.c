@@ -1,5 +1,6 @@
 /* ombix_is.c: argument checks, type names and error reporting. */
 
+#include <stdarg.h>
 #include <string.h>
 
 #include "ombix_private.h"
@@ -389,27 +390,47 @@ static void pushfailure (lua_State* L, ombix_Error* err)
   lua_remove(L, -2);
 }
 
+void ombix_where (lua_State* L)
+{
+  /* an accessor a class event runs in its frame: the event is its caller */
+  if (ombix_inaccessor(L))
+    lua_pushliteral(L, "");
+  else
+    luaL_where(L, 1);
+}
+
+/* luaL_error, with the position ombix_where gives */
+static void raiseat (lua_State* L, const char* fmt, ...)
+{
+  va_list argp;
+  va_start(argp, fmt);
+  ombix_where(L);
+  lua_pushvfstring(L, fmt, argp);
+  va_end(argp);
+  lua_concat(L, 2);
+  lua_error(L);
+}
+
 void ombix_error (lua_State* L, const char* msg, ombix_Error* err)
 {
   const char* provided;
   /* without a record there is nothing to detail: raise the text itself */
   if (msg[0] != '#' || err == NULL) {
-    luaL_error(L, "%s", msg);
+    raiseat(L, "%s", msg);
     return;
   }
   if (msg[1] == 'f') {
     pushfailure(L, err);
-    luaL_error(L, "%s\n     %s\n", msg + 2, lua_tostring(L, -1));
+    raiseat(L, "%s\n     %s\n", msg + 2, lua_tostring(L, -1));
     return;
   }
   provided = ombix_typename(L, err->index);
   if (msg[1] == 'v') {
     if (err->array)
-      luaL_error(L, "%s\n     value is array of '%s'; array of '%s' expected.\n",
-                 msg + 2, provided, err->type);
+      raiseat(L, "%s\n     value is array of '%s'; array of '%s' expected.\n",
+            msg + 2, provided, err->type);
     else
-      luaL_error(L, "%s\n     value is '%s'; '%s' expected.\n",
-                 msg + 2, provided, err->type);
+      raiseat(L, "%s\n     value is '%s'; '%s' expected.\n", msg + 2, provided, err->type);
   }
 }
 

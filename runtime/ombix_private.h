@@ -228,6 +228,9 @@ void ombix_pushbox (lua_State* L, void* value, ombix_Type* t);
 
 /* ombix_event.c: pushes a table of the class events, made once per state */
 void ombix_pushclassevents (lua_State* L);
+/* 1 when the running C function is an event that runs accessors in its own
+   frame (ombix_event.c): an error raised then is the accessor's */
+int ombix_inaccessor (lua_State* L);
 
 /* ombix_map.c: the collector of a heap array of objects, in its metatable */
 int ombix_collectarray (lua_State* L);
