@@ -70,15 +70,13 @@ static int module_index_event (lua_State* L)
 ** would be the event's, is called through Lua.
 */
 
-/* the C function at the top when it takes no upvalues; NULL for any other value */
-static lua_CFunction plainfunction (lua_State* L)
+/* whether the C function at the top is a closure */
+static int hasupvalues (lua_State* L)
 {
-  lua_CFunction f = lua_tocfunction(L, -1);
-  if (f != NULL && lua_getupvalue(L, -1, 1) != NULL) {
-    lua_pop(L, 1);
-    return NULL;
-  }
-  return f;
+  if (lua_getupvalue(L, -1, 1) == NULL)
+    return 0;
+  lua_pop(L, 1);
+  return 1;
 }
 
 /* The setter of key 2 in the ".set" table (its name at setkey) of the table at
@@ -90,9 +88,9 @@ static int callsetter (lua_State* L, int t, int setkey)
   if (lua_istable(L, -1)) {
     lua_pushvalue(L, 2);
     lua_rawget(L, -2);
-    if (lua_iscfunction(L, -1)) {
-      lua_CFunction f = plainfunction(L);
-      if (f == NULL) {
+    lua_CFunction f = lua_tocfunction(L, -1);
+    if (f != NULL) {
+      if (hasupvalues(L)) {
         lua_pushvalue(L, 1);
         lua_pushvalue(L, 3);
         lua_call(L, 2, 0);
@@ -224,17 +222,23 @@ static int eachclass (lua_State* L, const ombix_Type* t, classvisit visit)
   return eachinchain(L, visit) || (t && otherbases(L, t->plain, visit, 0));
 }
 
-/* the classes of the object at obj (any other value has none); its record is
-   read only when its chain has not found the member */
-static int eachclassof (lua_State* L, int obj, classvisit visit)
+/* the classes of the userdata at obj; its record is read only when its chain
+   has not found the member */
+static int eachclassofuserdata (lua_State* L, int obj, classvisit visit)
 {
   const ombix_Type* t;
-  if (lua_type(L, obj) != LUA_TUSERDATA || !lua_getmetatable(L, obj))
+  if (!lua_getmetatable(L, obj))
     return 0;
   if (eachinchain(L, visit))
     return 1;
   t = ombix_boxtype(L, obj);
   return t && otherbases(L, t->plain, visit, 0);
+}
+
+/* the classes of the object at obj (any other value has none) */
+static int eachclassof (lua_State* L, int obj, classvisit visit)
+{
+  return lua_type(L, obj) == LUA_TUSERDATA && eachclassofuserdata(L, obj, visit);
 }
 
 /* The index event runs on every member access; its closure keeps the key
@@ -296,10 +300,10 @@ static int indexnamed (lua_State* L, int mt)
   if (lua_istable(L, -1)) {
     lua_pushvalue(L, 2);
     lua_rawget(L, -2);
-    if (lua_iscfunction(L, -1)) {
-      lua_CFunction f = plainfunction(L);
+    lua_CFunction f = lua_tocfunction(L, -1);
+    if (f != NULL) {
       int n;
-      if (f == NULL) {
+      if (hasupvalues(L)) {
         lua_pushvalue(L, 1);
         lua_pushvalue(L, 2);
         lua_call(L, 2, 1);
@@ -349,7 +353,9 @@ static int class_index_event (lua_State* L)
     lua_pushnil(L);
     return 1;
   }
-  lua_settop(L, 2);
+  if (lua_gettop(L) != 2)
+    lua_settop(L, 2);
+  /* the visits read 1 and 2 and push what they need: what this leaves stays */
   ombix_compat_getuservalue(L, 1);
   if (!lua_rawequal(L, 3, NOPEER) && lua_istable(L, 3)) {
     lua_pushvalue(L, 2);
@@ -357,8 +363,7 @@ static int class_index_event (lua_State* L)
     if (!lua_isnil(L, -1))     /* false is a present field */
       return 1;
   }
-  lua_settop(L, 2);
-  if (eachclassof(L, 1, isnumerickey(L, 2) ? indexnumeric : indexnamed))
+  if (eachclassofuserdata(L, 1, isnumerickey(L, 2) ? indexnumeric : indexnamed))
     return 1;
   lua_pushnil(L);
   return 1;
@@ -435,8 +440,9 @@ static int class_newindex_event (lua_State* L)
     }
     return 0;
   }
-  lua_settop(L, 3);
-  if (!eachclassof(L, 1, isnumerickey(L, 2) ? newindexnumeric : newindexnamed))
+  if (lua_gettop(L) != 3)
+    lua_settop(L, 3);
+  if (!eachclassofuserdata(L, 1, isnumerickey(L, 2) ? newindexnumeric : newindexnamed))
     storeatpeer(L, 1, 2, 3);
   return 0;
 }
