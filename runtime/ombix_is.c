@@ -6,17 +6,18 @@
 #include "ombix_private.h"
 
 
-/* Whether the type name at the top of the stack (a string, if it is one) is
-   type or, for a const type, its non-const twin; pops it. Compares with
-   "const " .. name without building that string. */
+/* Whether the type name is type or, for a const type, its non-const twin.
+   Compares with "const " .. name without building that string. */
+static int namematches (const char* name, const char* type)
+{
+  return strcmp(name, type) == 0
+    || (strncmp(type, "const ", 6) == 0 && strcmp(type + 6, name) == 0);
+}
+
+/* the same for the name at the top of the stack (a string, if it is one); pops it */
 static int popnamematches (lua_State* L, const char* type)
 {
-  int ok = 0;
-  if (lua_type(L, -1) == LUA_TSTRING) {
-    const char* name = lua_tostring(L, -1);
-    ok = strcmp(name, type) == 0
-      || (strncmp(type, "const ", 6) == 0 && strcmp(type + 6, name) == 0);
-  }
+  int ok = lua_type(L, -1) == LUA_TSTRING && namematches(lua_tostring(L, -1), type);
   lua_pop(L, 1);
   return ok;
 }
@@ -182,6 +183,9 @@ int ombix_isuserdata (lua_State* L, int lo, int def, ombix_Error* err)
 int ombix_isusertype (lua_State* L, int lo, const char* type, int def,
                       ombix_Error* err)
 {
+  ombix_Type* t = ombix_boxtype(L, lo);     /* the usual case: a box, there */
+  if (t != NULL && ombix_countsas(t, type))
+    return 1;
   if (isabsent(L, lo)) {
     if (def)
       return 1;
@@ -237,12 +241,11 @@ int ombix_isarraysize (lua_State* L, int lo, double size, ombix_Error* err)
 ** chain of overloads decides
 */
 
+/* a box's label is the type its metatable is registered for */
 int ombix_isexactobject (lua_State* L, int lo, const char* type)
 {
-  if (ombix_boxvalue(L, lo) == NULL || !lua_getmetatable(L, lo))
-    return 0;
-  lua_rawget(L, LUA_REGISTRYINDEX);
-  return popnamematches(L, type);
+  ombix_Box* b = ombix_tobox(L, lo);
+  return b != NULL && b->value != NULL && b->type != NULL && namematches(b->type->name, type);
 }
 
 /*

@@ -329,12 +329,11 @@ int ombix_downcast (const ombix_Type* t, const ombix_Type* base, void** p)
 
 void* ombix_toobject (lua_State* L, int narg, const char* type, void* def)
 {
-  ombix_Box* b;
+  ombix_Box* b = ombix_tobox(L, narg);
   void* p;
-  if (isabsent(L, narg))
-    return def;
-  b = ombix_tobox(L, narg);
-  if (b == NULL || b->type == NULL)
+  if (b == NULL)
+    return isabsent(L, narg) ? def : NULL;
+  if (b->type == NULL)
     return NULL;
   type = ombix_plainname(type);
   if (samename(b->type->plain->name, type))         /* the usual case */
