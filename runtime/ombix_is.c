@@ -10,8 +10,8 @@
    Compares with "const " .. name without building that string. */
 static int namematches (const char* name, const char* type)
 {
-  return strcmp(name, type) == 0
-    || (strncmp(type, "const ", 6) == 0 && strcmp(type + 6, name) == 0);
+  const char* plain = ombix_plainname(type);
+  return strcmp(name, type) == 0 || (plain != type && strcmp(plain, name) == 0);
 }
 
 /* the same for the name at the top of the stack (a string, if it is one); pops it */

@@ -158,7 +158,9 @@ static inline ombix_Type* ombix_boxtype (lua_State* L, int lo)
 /* a type name without its "const " (conversions of addresses ignore constness) */
 static inline const char* ombix_plainname (const char* name)
 {
-  return name[0] == 'c' && strncmp(name, "const ", 6) == 0 ? name + 6 : name;
+  /* byte by byte: every check asks, and many names begin with a c */
+  return name[0] == 'c' && name[1] == 'o' && name[2] == 'n' && name[3] == 's' &&
+         name[4] == 't' && name[5] == ' ' ? name + 6 : name;
 }
 
 #ifdef __cplusplus
