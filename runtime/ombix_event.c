@@ -63,11 +63,11 @@ static int module_index_event (lua_State* L)
 
 /*
 ** Accessors. A plain C function (every accessor the runtime registers) runs in
-** the frame of the event that found it, the arguments it takes in its argument places: as
-** in a frame of its own, with the same free stack above them, without the cost
-** of a call through Lua. Its errors say where as they would there: nothing,
-** for their caller is the event (ombix_where). A C closure, whose upvalues
-** would be the event's, is called through Lua.
+** the frame of the event that found it, its arguments in their places: as in
+** a frame of its own, with the same free stack above them, but without the
+** cost of a call through Lua. Its errors say where as they would there:
+** nothing, for their caller is the event (ombix_where). A C closure, whose
+** upvalues would be the event's, is called through Lua.
 */
 
 /* whether the C function at the top is a closure */
@@ -79,30 +79,44 @@ static int hasupvalues (lua_State* L)
   return 1;
 }
 
+/* The accessor under key 2 in the table at the top, when it is a C function,
+   called with the receiver (1) and the value at arg (2, the key, for a getter;
+   3, the value, for a setter) for r results, 0 or 1 (left at the top); 1 when
+   there was one, else 0 with what the table holds there at the top. */
+static int callaccessor (lua_State* L, int arg, int r)
+{
+  lua_CFunction f;
+  int n;
+  lua_pushvalue(L, 2);
+  lua_rawget(L, -2);
+  f = lua_tocfunction(L, -1);
+  if (f == NULL)
+    return 0;
+  if (hasupvalues(L)) {
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, arg);
+    lua_call(L, 2, r);
+    return 1;
+  }
+  lua_settop(L, arg);
+  if (arg != 2)
+    lua_replace(L, 2);
+  n = f(L);
+  /* its first result at the top, as a call for one leaves it */
+  if (r == 1 && n < 1)
+    lua_pushnil(L);
+  else if (r == 1 && n > 1)
+    lua_settop(L, lua_gettop(L) - n + 1);
+  return 1;
+}
+
 /* The setter of key 2 in the ".set" table (its name at setkey) of the table at
    t, called with the receiver (1) and the value (3); 1 when there was one. */
 static int callsetter (lua_State* L, int t, int setkey)
 {
   lua_pushvalue(L, setkey);
   lua_rawget(L, t);
-  if (lua_istable(L, -1)) {
-    lua_pushvalue(L, 2);
-    lua_rawget(L, -2);
-    lua_CFunction f = lua_tocfunction(L, -1);
-    if (f != NULL) {
-      if (hasupvalues(L)) {
-        lua_pushvalue(L, 1);
-        lua_pushvalue(L, 3);
-        lua_call(L, 2, 0);
-        return 1;
-      }
-      lua_settop(L, 3);
-      lua_replace(L, 2);
-      f(L);
-      return 1;
-    }
-  }
-  return 0;
+  return lua_istable(L, -1) && callaccessor(L, 3, 0);
 }
 
 static int module_newindex_event (lua_State* L)
@@ -298,26 +312,8 @@ static int indexnamed (lua_State* L, int mt)
   lua_pushvalue(L, GET);
   lua_rawget(L, mt);
   if (lua_istable(L, -1)) {
-    lua_pushvalue(L, 2);
-    lua_rawget(L, -2);
-    lua_CFunction f = lua_tocfunction(L, -1);
-    if (f != NULL) {
-      int n;
-      if (hasupvalues(L)) {
-        lua_pushvalue(L, 1);
-        lua_pushvalue(L, 2);
-        lua_call(L, 2, 1);
-        return 1;
-      }
-      lua_settop(L, 2);
-      n = f(L);
-      /* its first result at the top, as a call for one leaves it */
-      if (n < 1)
-        lua_pushnil(L);
-      else if (n > 1)
-        lua_settop(L, lua_gettop(L) - n + 1);
+    if (callaccessor(L, 2, 1))
       return 1;
-    }
     if (lua_istable(L, -1))
       return pushproxy(L);
   }
