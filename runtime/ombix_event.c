@@ -82,8 +82,9 @@ static int hasupvalues (lua_State* L)
 /* The accessor under key 2 in the table at the top, when it is a C function,
    called with the receiver (1) and the value at arg (2, the key, for a getter;
    3, the value, for a setter) for r results, 0 or 1 (left at the top); 1 when
-   there was one, else 0 with what the table holds there at the top. */
-static int callaccessor (lua_State* L, int arg, int r)
+   there was one, else 0 with what the table holds there at the top. Inline:
+   each event passes constants. */
+static inline int callaccessor (lua_State* L, int arg, int r)
 {
   lua_CFunction f;
   int n;
