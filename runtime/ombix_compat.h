@@ -225,6 +225,18 @@ OMBIX_COMPAT_INLINE int ombix_compat_openlib (lua_State* L, lua_CFunction open,
 #define luaopen_loadlib(L)	ombix_compat_openlib(L, luaopen_package, LUA_LOADLIBNAME)
 
 
+/* lua_rawget, answering the type of the value it pushed, as it does from 5.3 on */
+#if LUA_VERSION_NUM >= 503
+#define ombix_compat_rawget(L,idx)	lua_rawget(L, idx)
+#else
+OMBIX_COMPAT_INLINE int ombix_compat_rawget (lua_State* L, int idx)
+{
+  lua_rawget(L, idx);
+  return lua_type(L, -1);
+}
+#endif
+
+
 /*
 ** Integers: from Lua 5.3 on a number is an integer or a float, and integral C
 ** values travel as integers, 64 bits wide. Before, every number is a float.

@@ -116,8 +116,7 @@ static inline int callaccessor (lua_State* L, int arg, int r)
 static int callsetter (lua_State* L, int t, int setkey)
 {
   lua_pushvalue(L, setkey);
-  lua_rawget(L, t);
-  return lua_istable(L, -1) && callaccessor(L, 3, 0);
+  return ombix_compat_rawget(L, t) == LUA_TTABLE && callaccessor(L, 3, 0);
 }
 
 static int module_newindex_event (lua_State* L)
@@ -307,12 +306,10 @@ static int pushproxy (lua_State* L)
 static int indexnamed (lua_State* L, int mt)
 {
   lua_pushvalue(L, 2);
-  lua_rawget(L, mt);
-  if (!lua_isnil(L, -1))
+  if (ombix_compat_rawget(L, mt) != LUA_TNIL)
     return 1;
   lua_pushvalue(L, GET);
-  lua_rawget(L, mt);
-  if (lua_istable(L, -1)) {
+  if (ombix_compat_rawget(L, mt) == LUA_TTABLE) {
     if (callaccessor(L, 2, 1))
       return 1;
     if (lua_istable(L, -1))
@@ -356,8 +353,7 @@ static int class_index_event (lua_State* L)
   ombix_compat_getuservalue(L, 1);
   if (!lua_rawequal(L, 3, NOPEER) && lua_istable(L, 3)) {
     lua_pushvalue(L, 2);
-    lua_rawget(L, 3);
-    if (!lua_isnil(L, -1))     /* false is a present field */
+    if (ombix_compat_rawget(L, 3) != LUA_TNIL)     /* false is a present field */
       return 1;
   }
   if (eachclassofuserdata(L, 1, isnumerickey(L, 2) ? indexnumeric : indexnamed))
