@@ -363,7 +363,9 @@ OMBIX_COMPAT_INLINE long long ombix_fasttointeger (lua_State* L, int narg, int r
     if (ombix_intfits(range, i))
       return i;
   }
-  else if (ombix_floatfits(range, f = lua_tonumber(L, narg)))
+  /* an unsigned range reaches past the largest long long */
+  else if (ombix_floatfits(range, f = lua_tonumber(L, narg)) &&
+           ((range & OMBIX_SIGNED) || f < (lua_Number)OMBIX_HALF(63)))
     return (long long)f;
   return (ombix_tointeger)(L, narg, range, def);
 }
@@ -374,7 +376,7 @@ OMBIX_COMPAT_INLINE unsigned long long ombix_fasttounsigned (lua_State* L, int n
   long long i;
   lua_Number f;
   if (ombix_compat_tointeger(L, narg, &i)) {
-    if (ombix_intfits(range, i))
+    if (i >= 0 && ombix_intfits(range, i))
       return (unsigned long long)i;
   }
   else if (ombix_floatfits(range, f = lua_tonumber(L, narg)))
