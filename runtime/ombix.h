@@ -384,6 +384,22 @@ OMBIX_COMPAT_INLINE unsigned long long ombix_fasttounsigned (lua_State* L, int n
   return (ombix_tounsigned)(L, narg, range, def);
 }
 
+/* a number of the integer subtype where Lua has one, whose whole value fits;
+   a plain no for any other value, the dispatchers of overloads ask it first */
+OMBIX_COMPAT_INLINE int ombix_fastisexactinteger (lua_State* L, int lo, int range)
+{
+  long long i;
+  lua_Number f;
+  if (lua_type(L, lo) != LUA_TNUMBER || !ombix_compat_isintegral(L, lo))
+    return 0;
+  if (ombix_compat_tointeger(L, lo, &i))
+    return ombix_intfits(range, i);
+  f = lua_tonumber(L, lo);
+  if (ombix_floatfits(range, f) && ((range & OMBIX_SIGNED) || f < (lua_Number)OMBIX_HALF(63)))
+    return (lua_Number)(long long)f == f;
+  return (ombix_isexactinteger)(L, lo, range);
+}
+
 OMBIX_COMPAT_INLINE int ombix_fastisnumber (lua_State* L, int lo, int def, ombix_Error* err)
 {
   return lua_type(L, lo) == LUA_TNUMBER || (ombix_isnumber)(L, lo, def, err);
@@ -414,6 +430,7 @@ OMBIX_COMPAT_INLINE int ombix_fastisnoobj (lua_State* L, int lo, ombix_Error* er
 #define ombix_isinteger(L,lo,type,range,def,err)	ombix_fastisinteger(L, lo, type, range, def, err)
 #define ombix_tointeger(L,narg,range,def)	ombix_fasttointeger(L, narg, range, def)
 #define ombix_tounsigned(L,narg,range,def)	ombix_fasttounsigned(L, narg, range, def)
+#define ombix_isexactinteger(L,lo,range)	ombix_fastisexactinteger(L, lo, range)
 #define ombix_isnumber(L,lo,def,err)	ombix_fastisnumber(L, lo, def, err)
 #define ombix_tonumber(L,narg,def)	ombix_fasttonumber(L, narg, def)
 #define ombix_isstring(L,lo,def,err)	ombix_fastisstring(L, lo, def, err)
