@@ -50,6 +50,14 @@ local function onlybreaks (s)
   return strrep("\n", linebreaks(s))
 end
 
+-- "word *" (blanks and line breaks between them too) as the one word pseudo, the
+-- line breaks kept in front of it.
+local function pseudotype (code, word, pseudo)
+  return gsub(code, "([^%w_])" .. word .. "(%s*)%*", function (before, blanks)
+    return before .. onlybreaks(blanks) .. pseudo .. " "
+  end)
+end
+
 -- Positions. The package text is made of segments, each a stretch of one source
 -- (the package, an included file) starting at a known line of it. A source is
 -- { file, dir, parent (the including source), at (the line of the directive there),
@@ -859,13 +867,22 @@ function classPackage:preprocess ()
     code = gsub(code, "%f[%w_]constexpr%f[^%w_]", "const")
   end
 
-  code = gsub(code, "[ \t]*@[ \t]*", "@")
+  -- These joins may take line breaks from between the words: they go in front of
+  -- the joined word, so that the lines after it keep their numbers.
+  if strfind(code, "@", 1, true) then
+    code = gsub(code, "([%w_]*)(%s*)@(%s*)", function (name, before, after)
+      if not strfind(before, "\n", 1, true) and not strfind(after, "\n", 1, true) then
+        return name .. "@"
+      end
+      return onlybreaks(before .. after) .. name .. "@"
+    end)
+  end
 
   -- one-word pseudo-types for the pointer types with a kind of their own
-  code = gsub(code, "([^%w_])void[ \t]*%*", "%1_userdata ")
-  code = gsub(code, "([^%w_])void[ \t]*%*", "%1_userdata ")
-  code = gsub(code, "([^%w_])char[ \t]*%*", "%1_cstring ")
-  code = gsub(code, "([^%w_])lua_State[ \t]*%*", "%1_lstate ")
+  code = pseudotype(code, "void", "_userdata")
+  code = pseudotype(code, "void", "_userdata")
+  code = pseudotype(code, "char", "_cstring")
+  code = pseudotype(code, "lua_State", "_lstate")
 
   code = gsub(code, "\7%[(%d+)\n*%]\8", function (n) return L[tonumber(n)] end)
   code = gsub(code, "\7<(%d+)\n*>\8", function (n) return C[tonumber(n)] end)
