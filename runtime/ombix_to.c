@@ -132,7 +132,7 @@ void* ombix_tofielduserdata (lua_State* L, int lo, int index, void* def)
 void* ombix_tofieldusertype (lua_State* L, int lo, int index, void* def)
 {
   if (!isabsent(L, lo) && pushelement(L, absindex(L, lo), index)) {
-    def = ombix_boxvalue(L, -1);
+    def = ombix_giveobject(L, -1);
     lua_pop(L, 1);
   }
   return def;
