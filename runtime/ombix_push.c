@@ -170,7 +170,8 @@ void* ombix_newvalue (lua_State* L, const char* type, size_t size, size_t align)
     return NULL;
   b = (ombix_ValueBox*)lua_newuserdata(L, sizeof(ombix_ValueBox) + ombix_heldslack(align) + size);
   object = (char*)(b + 1);
-  object += (align - (size_t)((uintptr_t)object % align)) % align;
+  if (align > sizeof(void*))            /* Lua aligns the block for a pointer */
+    object += (align - (size_t)((uintptr_t)object % align)) % align;
   b->box.value = object;
   b->box.type = t;
   b->box.magic = OMBIX_HELDMAGIC;
