@@ -423,6 +423,18 @@ static void dropentry (lua_State* L, int t, void* value, int lo)
   lua_pop(L, 2);
 }
 
+/* whether the user value at the top, a table, is the empty one of the box b */
+static int isnopeer (lua_State* L, const ombix_Box* b)
+{
+  int is;
+  if (b->type)                          /* told by its address, unpushed */
+    return lua_topointer(L, -1) == b->type->state->nopeertable;
+  ombix_pushregistry(L, OMBIX_NOPEER);
+  is = lua_rawequal(L, -1, -2);
+  lua_pop(L, 1);
+  return is;
+}
+
 /* Empties the box b at lo, its ownership settled: its Lua-side fields and its
    object go, and a held box that Lua gave up is no longer kept. Its entries in
    the box tables stay until it is collected (weak values): a box found empty
@@ -436,15 +448,11 @@ static int emptybox (lua_State* L, int lo, ombix_Box* b)
   if (ombix_isheld(b) && ((ombix_ValueBox*)b)->released)
     dropentry(L, OMBIX_GC, value, lo);
   ombix_compat_getuservalue(L, lo);
-  if (!lua_istable(L, -1) || (b->type && lua_topointer(L, -1) == b->type->state->nopeertable)) {
+  if (!lua_istable(L, -1) || isnopeer(L, b)) {
     lua_pop(L, 1);
     return 0;
   }
   ombix_pushnopeer(L, b->type);
-  if (lua_rawequal(L, -1, -2)) {
-    lua_pop(L, 2);
-    return 0;
-  }
   ombix_pushregistry(L, OMBIX_MEMBERSKEY);
   lua_rawget(L, -3);
   parts = lua_istable(L, -1);
