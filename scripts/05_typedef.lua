@@ -71,20 +71,24 @@ function FunctionTypedef (n)
   _unsupportedtypes[n] = "a function pointer type (callbacks are not bound yet)"
 end
 
--- typedef struct X Y; declares the type X (as struct X; does, unless it is known
+-- typedef struct X Y; (or union) declares the type X (as struct X; does, unless it is known
 -- already) and Y as its alias, when Y is another name or a pointer.
-function TypedefStruct (n, a)
+function TypedefStruct (n, a, keyword)
   local curr = classContainer.curr
   if not curr.classes[n] and not findtype(n) then
     Class(n, "", "")
   end
   a = gsub(a, "^%s*(.-)%s*$", "%1")
   if a ~= n then
+    declaretag(n, keyword == "union" and "union" or "struct")
     Typedef(n .. " " .. a)
+  else
+    _ctypedefs[n] = true
   end
 end
 
 function _Typedef (t)
+  _ctypedefs[t.utype] = true
   if not t.type or t.type == "" then
     unsupported("typedef '" .. showcode(t.utype) .. "' names no type")
   end

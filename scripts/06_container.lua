@@ -356,6 +356,9 @@ end
 local function classrule (keyword)
   return function (n, p, b)
     local bases = classclause(n, p, keyword)
+    if keyword ~= "class" then
+      declaretag(n, keyword)
+    end
     markbody()
     Class(n, bases, b, keyword)
   end
@@ -508,7 +511,7 @@ end
 local function matchtypedefstruct (s, pos)
   local b, e, kw, n, a = strfind(s, "^%s*typedef%s+(%a+)%s+([_%w]+)%s*([%*&%s]*[_%w]+)%s*;%s*", pos)
   if b and (kw == "struct" or kw == "union" or kw == "class") then
-    return b, e, n, a
+    return b, e, n, a, kw
   end
 end
 
@@ -523,6 +526,31 @@ local function statementof (pattern)
   end
 end
 
+-- typedef struct { ... } Name, *NamePtr; declares the class and the other
+-- names as its aliases.
+local function typedefclass (keyword)
+  return function (b, n, more)
+    markbody()
+    Class(n, "", b, keyword)
+    if strfind(more, "%S") then
+      if not strfind(more, "^%s*,") then
+        error("#parse error")
+      end
+      for d in string.gfind(strsub(more, 2), "[^,]+") do
+        Typedef(gsub(n, "@.*$", "") .. " " .. d)
+      end
+    end
+  end
+end
+
+-- The members of an anonymous union or struct are members of the enclosing class.
+local function anonymousmembers (b)
+  markbody()
+  local base = bodybase
+  bodybase = nil
+  classContainer.curr:parse(strsub(b, 2, -2), base)
+end
+
 local luablock = { "^%s*(%b\1\2)", false, function (c) Code(strsub(c, 2, -2)) end }
 local cblock = { "^%s*(%b\3\4)", false, function (c) Verbatim("{" .. strsub(c, 2, -2) .. "\n}\n", "r") end }
 local verbatimline = { "^%s*%$(.-\n)", false, function (l) Verbatim(l) end }
@@ -534,7 +562,7 @@ local label = { matchlabel, false, function (w)
   end
 end }
 local empty = { "^%s*;%s*", false, function () end }
-local define = { "^%s*#define%s%s*([^%s]*)[^\n]*\n%s*", true, function (n) Define(n) end }
+local define = { "^%s*#define%s%s*([^%s]*)([^\n]*)\n%s*", true, function (n, v) Define(n, v) end }
 local alias = { "^%s*using%s+([_%w]+)%s*=%s*([^;{]-)%s*;%s*", true, function (n, t) Typedef(t .. " " .. n) end }
 
 local rules = {
@@ -553,12 +581,12 @@ local rules = {
   -- enum class, enum struct, enums with an underlying type, forward declarations
   { "^%s*enum%s+class%s+([_%w]+)[^{;]*(%b{})%s*;?%s*", true, function (n, b) Enumerate(n, b, true) end },
   { "^%s*enum%s+struct%s+([_%w]+)[^{;]*(%b{})%s*;?%s*", true, function (n, b) Enumerate(n, b, true) end },
-  { "^%s*enum%s+([_%w]*)%s*:[^{;]*(%b{})%s*;?%s*", true, function (n, b) Enumerate(n, b) end },
+  { "^%s*enum%s+([_%w]*)%s*:[^{;]*(%b{})%s*;?%s*", true, function (n, b) declaretag(n, "enum") Enumerate(n, b) end },
   { "^%s*enum%s+class%s+([_%w]+)[^;{]*;%s*", true, function (n) Typedef("int " .. n) end },
   { "^%s*enum%s+struct%s+([_%w]+)[^;{]*;%s*", true, function (n) Typedef("int " .. n) end },
   { "^%s*enum%s+([_%w]+)%s*:[^;{]*;%s*", true, function (n) Typedef("int " .. n) end },
   -- enum, typedef enum
-  { "^%s*enum%s+(%S*)%s*(%b{})%s*;?%s*", true, function (n, b) Enumerate(n, b) end },
+  { "^%s*enum%s+(%S*)%s*(%b{})%s*;?%s*", true, function (n, b) declaretag(n, "enum") Enumerate(n, b) end },
   { "^%s*typedef%s+enum%f[^%w_][^{]*(%b{})%s*([%w_][^%s]*)%s*;%s*", true, function (b, n) Enumerate(n, b) end },
   -- what has no binding yet: function pointer types, conversion operators,
   -- function pointers
@@ -569,22 +597,29 @@ local rules = {
   { statementof("^%s*[_%w][_%w%s%*&:]*%(%s*[%*&]%s*([_%w]*)%s*%)%s*%("), true, function (n)
       unsupported("function pointer '" .. n .. "' is not supported (callbacks are not bound yet)")
     end },
+  -- one that returns a function pointer, and a function that does:
+  -- void (*(*f)(int))(void), void (*f (int))(void)
+  { statementof("^%s*[_%w][_%w%s%*&:]*%(%s*%*[%s%*%(]*([_%w]+)%s*[%(%)]"), true, function (n)
+      unsupported("function pointer '" .. n .. "' is not supported (callbacks are not bound yet)")
+    end },
   -- operator, function
   { matchoperator, true, function (d, k, a, c, eq) Operator(d, k, a, c, eq) end },
   { matchfunction, true, function (d, a, c, eq) Function(d, a, c, eq) end },
   -- class and struct forward declarations; class, struct, union; typedef struct, union
+  { "^%s*union%s*(%b{})%s*;%s*", true, anonymousmembers },
+  { "^%s*struct%s*(%b{})%s*;%s*", true, anonymousmembers },
   { "^%s*class%s+([_%w][_%w@]*)%s*;", true, function (n) Class(n, "", "") end },
-  { "^%s*struct%s+([_%w][_%w@]*)%s*;", true, function (n) Class(n, "", "") end },
-  { "^%s*union%s+([_%w][_%w@]*)%s*;", true, function (n) Class(n, "", "") end },
+  { "^%s*struct%s+([_%w][_%w@]*)%s*;", true, function (n) declaretag(n, "struct") Class(n, "", "") end },
+  { "^%s*union%s+([_%w][_%w@]*)%s*;", true, function (n) declaretag(n, "union") Class(n, "", "") end },
   { "^%s*class%s+([_%w][_%w@]*)%s*(.-)%s*(%b{})%s*;%s*", true, classrule("class") },
   { "^%s*struct%s+([_%w][_%w@]*)%s*(.-)%s*(%b{})%s*;%s*", true, classrule("struct") },
   { "^%s*union%s+([_%w][_%w@]*)%s*(.-)%s*(%b{})%s*;%s*", true, classrule("union") },
-  { "^%s*typedef%s%s*struct%f[^%w_]%s*[_%w]*%s*(%b{})%s*([_%w][_%w@]*)%s*;%s*", true,
-    function (b, n) markbody() Class(n, "", b, "struct") end },
-  { "^%s*typedef%s%s*union%f[^%w_]%s*[_%w]*%s*(%b{})%s*([_%w][_%w@]*)%s*;%s*", true,
-    function (b, n) markbody() Class(n, "", b, "union") end },
+  { "^%s*typedef%s%s*struct%f[^%w_]%s*[_%w]*%s*(%b{})%s*([_%w][_%w@]*)%s*([^;{]*);%s*", true,
+    typedefclass("struct") },
+  { "^%s*typedef%s%s*union%f[^%w_]%s*[_%w]*%s*(%b{})%s*([_%w][_%w@]*)%s*([^;{]*);%s*", true,
+    typedefclass("union") },
   -- typedef struct X Y; declares the type X (an opaque handle of C) and its alias
-  { matchtypedefstruct, true, function (n, a) TypedefStruct(n, a) end },
+  { matchtypedefstruct, true, function (n, a, kw) TypedefStruct(n, a, kw) end },
   -- typedef
   { "^%s*typedef%s%s*(.-)%s*;%s*", true, function (s) Typedef(s) end },
   -- variable, char-array variable, array

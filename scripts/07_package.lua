@@ -281,6 +281,53 @@ end
 
 local expand
 
+-- The files of headers bound whole that hold "#pragma once", and the files read.
+local onceonly, headersread = {}, {}
+local quotedinclude = "\n[ \t]*#[ \t]*include[ \t]*\"([^\n\"]*)\"[^\n]*"
+
+-- Copies the text of a header bound whole into out, and in place of each of its
+-- #include lines with a name in quotes the header it names, found beside it and
+-- bound whole too, as the compiler reads it: its macros and types are the
+-- header's. Names in angle brackets (the system's and other libraries' headers)
+-- are not read, nor a header that is being read already (its include guard would
+-- stop it) or one of "#pragma once" read before; a header not found is reported
+-- where the preprocessor meets the line.
+local function expandheader (out, text, src, line)
+  if strfind(text, "\n[ \t]*#[ \t]*pragma[ \t]+once") then
+    onceonly[src.path] = true
+  end
+  headersread[src.path] = true
+  local from, pos = 1, 1
+  while true do
+    local b, e, name = strfind(text, quotedinclude, pos)
+    if not b then
+      break
+    end
+    pos = e + 1
+    local path = src.dir .. name
+    if strsub(name, 1, 1) == "/" then
+      path = name
+    end
+    local included
+    if isincluding(src, path) or (onceonly[path] and headersread[path]) then
+      included = ""
+    else
+      included = readsource(path)
+    end
+    if included then
+      local piece = strsub(text, from, b)
+      emit(out, piece, src, line)
+      line = line + linebreaks(piece)
+      if included ~= "" then
+        local nested = { file = path, path = path, dir = dirname(path), parent = src, at = line, kind = "header" }
+        expandheader(out, "\n" .. included .. "\n", nested, 0)
+      end
+      from = e + 1
+    end
+  end
+  emit(out, strsub(text, from), src, line)
+end
+
 -- The text that an include directive of the given kind stands for.
 local function include (out, kind, name, angle, src, line)
   _curr_loc = { src = src, line = line }
@@ -314,7 +361,9 @@ local function include (out, kind, name, angle, src, line)
       emit(out, '$#include "' .. name .. '"\n', src, line)
     end
     child.kind = "header"
-    emit(out, "\n" .. text .. "\n", child, 0)
+    if not (onceonly[path] and headersread[path]) then
+      expandheader(out, "\n" .. text .. "\n", child, 0)
+    end
   else
     error("#Invalid include directive (use $cfile, $hfile, $pfile, $lfile or $include)")
   end
@@ -518,11 +567,16 @@ local function evaluate (expr, macros, depth)
 end
 
 -- A #define of a header bound whole: kept (a numeric constant), or dropped with
--- the reason; a macro defined empty joins the ignored words.
-local function headerdefine (name, params, value)
+-- the reason; a macro defined empty joins the ignored words. The second result
+-- is true for a macro to expand where it is used.
+local function headerdefine (name, params, value, expandable)
+  -- #define X X: the name stays what it is (an enumerator, a function)
+  if value == name then
+    return false
+  end
   if params ~= "" then
     warning("function-like macro '" .. name .. "' is not bound")
-    return false
+    return false, true
   end
   -- an export macro: empty, or only attributes, which declarations lose anyway
   local bare = gsub(gsub(gsub(value, "__attribute__%s*%b()", ""), "__declspec%s*%b()", ""), "%[%b[]%]", "")
@@ -530,14 +584,152 @@ local function headerdefine (name, params, value)
     _ignored[name] = true
     return false
   end
-  local _, _, literal = strfind(value, "\5(%d+)\6")
-  if (literal and strsub(_literals[tonumber(literal)], 1, 1) == '"')
-     or keywords[value] or _ignored[value] or strfind(value, "__attribute__") or strfind(value, "__declspec")
+  -- words only (extern, unsigned long, a type's name): part of declarations
+  local onlywords = true
+  for w in string.gfind(value, "[^%s%*&]+") do
+    onlywords = onlywords and strfind(w, "^[%a_][%w_]*$")
+                and (keywords[w] or _ignored[w] or expandable[w] or not strfind(w, "^[%u%d_]+$"))
+  end
+  if onlywords then
+    return false, true
+  end
+  -- a call of a function is no constant: #define zlib_version zlibVersion()
+  local call = false
+  for f in string.gfind(value, "([%a_][%w_]*)%s*%(") do
+    call = call or not (f == "sizeof" or keywords[f] or (expandable[f] and expandable[f].params))
+  end
+  local literal = false
+  for l in string.gfind(value, "\5(%d+)\6") do
+    literal = literal or strsub(_literals[tonumber(l)], 1, 1) == '"'
+  end
+  if literal or call or strfind(value, "%(%s*%*%s*%)")
+     or strfind(value, "__attribute__") or strfind(value, "__declspec")
      or strfind(value, "[{};]") then
     warning("macro '" .. name .. "' is not bound: only numeric constants are")
-    return false
+    return false, true
   end
   return true
+end
+
+-- The parameter names of a function-like macro, "..." for the variable ones.
+local function macroparams (list)
+  local params = {}
+  for p in string.gfind(strsub(list, 2, -2), "[^,]+") do
+    p = gsub(p, "^%s*(.-)%s*$", "%1")
+    tinsert(params, strfind(p, "%.%.%.$") and "..." or p)
+  end
+  return params
+end
+
+-- Macros of headers bound whole that are not bound as constants are expanded
+-- where they are used, as the compiler expands them: declaration macros such as
+-- CJSON_PUBLIC(type), OF((args)) or ZEXTERN. A macro is not expanded inside its
+-- own expansion; the expanded text takes one line, followed by the line breaks
+-- of the text it replaces.
+local identifier = "%f[%w_][%a_][%w_]*"
+local maxmacrodepth, maxmacroexpansions, macroexpansions = 64, 1000000, 0
+
+-- The arguments of a function-like macro's use whose name ends before pos: a
+-- list, and the position of the closing parenthesis; nil when no "(" follows.
+local function macroargs (text, pos)
+  local _, e, list = strfind(text, "^%s*(%b())", pos)
+  if not e then
+    return nil
+  end
+  local args, depth, from, p = {}, 0, 2, 2
+  while true do
+    local b = strfind(list, "[(),]", p)
+    if not b then
+      break
+    end
+    local c = strsub(list, b, b)
+    if c == "(" then
+      depth = depth + 1
+    elseif c == ")" then
+      if depth == 0 then
+        tinsert(args, strsub(list, from, b - 1))
+        break
+      end
+      depth = depth - 1
+    elseif depth == 0 then
+      tinsert(args, strsub(list, from, b - 1))
+      from = b + 1
+    end
+    p = b + 1
+  end
+  if getn(args) == 1 and strfind(args[1], "^%s*$") then
+    args = {}
+  end
+  return args, e
+end
+
+-- The body of a function-like macro with its parameters replaced: #p gives a
+-- string literal, ## joins its neighbours.
+local function substitute (macro, args)
+  local values = {}
+  for i, p in ipairs(macro.params) do
+    if p == "..." then
+      local rest = {}
+      for k = i, getn(args) do tinsert(rest, args[k]) end
+      values.__VA_ARGS__ = table.concat(rest, ",")
+    else
+      values[p] = gsub(args[i] or "", "^%s*(.-)%s*$", "%1")
+    end
+  end
+  local body = string_gsub(macro.body, "(#?)#%s*([%a_][%w_]*)", function (paste, p)
+    if paste == "" and values[p] then
+      tinsert(_literals, '"' .. string_gsub(values[p], "[\"]", "\%0") .. '"')
+      return "\5" .. getn(_literals) .. "\6"
+    end
+  end)
+  body = string_gsub(body, identifier, function (w) return values[w] end)
+  return (string_gsub(body, "%s*##%s*", ""))
+end
+
+local function expandmacros (text, macros, hidden, depth)
+  if depth > maxmacrodepth then
+    error("#macros expand too deeply in '" .. restoreliterals(text) .. "'")
+  end
+  local out, n, from, pos = {}, 0, 1, 1
+  while true do
+    local b, e = strfind(text, identifier, pos)
+    if not b then
+      break
+    end
+    pos = e + 1
+    local name = strsub(text, b, e)
+    local macro = macros[name]
+    if macro and not hidden[name] then
+      local body, stop = macro.body, e
+      if macro.params then
+        local args
+        args, stop = macroargs(text, e + 1)
+        if args then
+          body = substitute(macro, args)
+        end
+      end
+      if stop then
+        macroexpansions = macroexpansions + 1
+        if macroexpansions > maxmacroexpansions then
+          error("#the macros of the headers expand more than " .. maxmacroexpansions .. " times")
+        end
+        hidden[name] = true
+        body = expandmacros(body, macros, hidden, depth + 1)
+        hidden[name] = nil
+        n = n + 1
+        out[n] = strsub(text, from, b - 1)
+        n = n + 1
+        out[n] = " " .. string_gsub(body, "\n", " ") .. " " .. onlybreaks(strsub(text, b, stop))
+        from, pos = stop + 1, stop + 1
+      end
+    end
+  end
+  if n == 0 then
+    return text
+  end
+  n = n + 1
+  out[n] = strsub(text, from)
+  return table.concat(out, "", 1, n)
 end
 
 local function cpplines (code)
@@ -546,6 +738,14 @@ local function cpplines (code)
   end
   local out, n = {}, 0
   local macros = { __cplusplus = "201703L", __STDC__ = "1" }
+  local expandable = {}   -- the macros of headers that declarations use
+  macroexpansions = 0
+  local function active_text (chunk)
+    if next(expandable) then
+      return expandmacros(chunk, expandable, {}, 0)
+    end
+    return chunk
+  end
   local frames = {}       -- one per open conditional: { active, taken, outer }
   local active = true
   local pos = 1
@@ -561,7 +761,8 @@ local function cpplines (code)
     end
     local chunk = strsub(code, pos, b)
     n = n + 1
-    out[n] = active and chunk or onlybreaks(chunk)
+    _curr_text, _curr_pos = code, pos
+    out[n] = active and active_text(chunk) or onlybreaks(chunk)
     local body = strsub(code, b + 1, stop - 1)
     local args = gsub(gsub(strsub(code, e + 1, stop - 1), "\\\n", " "), "^%s*(.-)%s*$", "%1")
     _curr_text, _curr_pos = code, b + 1
@@ -602,21 +803,35 @@ local function cpplines (code)
       -- a #define without a name is the parser's to report
       if m then
         macros[m] = value
+        expandable[m] = nil
       end
       local src = sourceat(code, b + 1)
-      keep = not m or not (src and src.kind == "header") or headerdefine(m, params, value)
+      if m and src and src.kind == "header" then
+        local expand
+        keep, expand = headerdefine(m, params, value, expandable)
+        if expand and not _ignored[m] then
+          expandable[m] = { body = value, params = params ~= "" and macroparams(params) or nil }
+        end
+      else
+        keep = true
+      end
       if keep then
         n = n + 1
         -- the parser's rule takes one line: the continued lines follow as blank ones
-        out[n] = gsub(body, "\\\n", " ") .. onlybreaks(body)
+        out[n] = "#define " .. args .. onlybreaks(body)
       end
     elseif active and name == "undef" then
       local _, _, m = strfind(args, "^([%a_][%w_]*)")
-      if m then macros[m] = nil end
+      if m then macros[m], expandable[m] = nil, nil end
     elseif active and name == "include" then
       local src = sourceat(code, b + 1)
+      local _, _, quoted = strfind(restoreliterals(args), '^"(.-)"')
       if src and src.kind == "package" then
         warning("'#include' is not read by ombix; '$#include' writes it into the binding")
+      elseif src and src.kind == "header" and quoted then
+        -- the headers found were read in its place (expandheader)
+        warning("included file '" .. quoted .. "' not found beside '" .. src.file ..
+                "': its declarations and macros are not read")
       end
     elseif active and not (name == "pragma" or name == "error" or name == "warning"
                            or name == "line" or name == "ident" or name == "import" or name == "") then
@@ -633,7 +848,8 @@ local function cpplines (code)
   end
   local rest = strsub(code, pos)
   n = n + 1
-  out[n] = active and rest or onlybreaks(rest)
+  _curr_text, _curr_pos = code, pos
+  out[n] = active and active_text(rest) or onlybreaks(rest)
   _curr_pos = nil
   return table.concat(out, "", 1, n)
 end
@@ -860,6 +1076,10 @@ function classPackage:preprocess ()
   end
 
   code = gsub(code, "[ \t]*@[ \t]*", "@")
+  -- a name in parentheses after its type, as macros write it: int (f) (void)
+  if strfind(code, "%)%s*%(") then
+    code = string_gsub(code, "(%f[%w_][%a_][%w_]*[%s%*&]+)%(%s*([%a_][%w_]*)%s*%)(%s*%()", "%1%2%3")
+  end
 
   -- one-word pseudo-types for the pointer types with a kind of their own
   code = gsub(code, "([^%w_])void[ \t]*%*", "%1_userdata ")
@@ -905,6 +1125,7 @@ function classPackage:preamble ()
 
   outcplusplusonly()
   self:each("preamble")
+  outctags()
 
   if self:requirecollection(_collect) then
     output("\n")

@@ -313,6 +313,87 @@ API_EXPORT static inline int api_old (int x) { return x; }
             "In file included from pkg.pkg:1:\nh.hpp:8: warning: variadic parameter list (...) is not supported\n",
     lua = "assert(K:new():keep() == 1 and sum == nil)",
   }),
+  -- A C library's header as installed: its configuration header (found beside
+  -- it, read once), declaration macros expanded as the compiler expands them,
+  -- struct and enum tags, and what has no binding skipped with a warning.
+  case("c_library_header_with_its_macros_and_configuration_header", {
+    files = {
+      ["libconf.h"] = [[
+#pragma once
+#define LIB_EXTERN static inline
+#define LIB_API(type) LIB_EXTERN type
+#define OF(args) args
+#  define LIB_LIMIT 8
+typedef unsigned char byte;
+typedef char text_t;
+]],
+      ["lib.h"] = [[
+#ifndef LIB_H
+#define LIB_H
+#include "libconf.h"
+#include "libconf.h"
+#ifdef LIB_WINDOWS
+#include "windows_only.h"
+#endif
+#include <stdarg.h>
+#include <string.h>
+struct point { int x, y; };
+enum mode { MODE_A = 1,
+#define MODE_A MODE_A
+  MODE_B = 2 };
+typedef struct { int w; } size, *sizeptr;
+struct handle;
+typedef struct handle* handle_t;
+struct handle { int id; };
+static struct handle the_handle = { 7 };
+static const char lib_name[] = "lib";
+#define LIB_VERSION "1.0"
+#define LIB_DEFAULT_NAME lib_default()
+#define LIB_NO_CALLBACK ((void (*)(void*)) 0)
+LIB_API(int) lib_add OF((int a, int b)) { return a + b; }
+static inline int (lib_sum) (struct point p) { return p.x + p.y; }
+static inline int lib_mode (enum mode m) { return m == MODE_B ? LIB_LIMIT : 0; }
+static inline handle_t lib_open (void) { return &the_handle; }
+static inline int lib_id (const struct handle* h) { return h->id; }
+static inline int lib_area (sizeptr s) { return s->w * s->w; }
+static inline int lib_first (const char* s, const char** rest) { *rest = s + 1; return s[0]; }
+static inline int lib_len (const text_t* s) { return (int) strlen(s); }
+static inline int lib_vprint (const char* f, va_list ap) { (void) f; (void) ap; return 0; }
+static inline void (*lib_hook (int k)) (void) { (void) k; return 0; }
+static inline int lib_table (char*** t) { (void) t; return 0; }
+#endif
+]] },
+    pkg = '$include "lib.h"\n',
+    c = true,
+    warns = "In file included from lib.h:3:\nIn file included from pkg.pkg:1:\n" ..
+            "libconf.h:3: warning: function-like macro 'LIB_API' is not bound\n" ..
+            "In file included from lib.h:3:\nIn file included from pkg.pkg:1:\n" ..
+            "libconf.h:4: warning: function-like macro 'OF' is not bound\n" ..
+            "In file included from pkg.pkg:1:\nlib.h:20: warning: macro 'LIB_VERSION' is not bound: only numeric constants are\n" ..
+            "In file included from pkg.pkg:1:\nlib.h:21: warning: macro 'LIB_DEFAULT_NAME' is not bound: only numeric constants are\n" ..
+            "In file included from pkg.pkg:1:\nlib.h:22: warning: macro 'LIB_NO_CALLBACK' is not bound: only numeric constants are\n" ..
+            "In file included from pkg.pkg:1:\nlib.h:31: warning: variadic argument list 'va_list' is not supported\n" ..
+            "In file included from pkg.pkg:1:\nlib.h:32: warning: function pointer 'lib_hook' is not supported " ..
+            "(callbacks are not bound yet)\n" ..
+            "In file included from pkg.pkg:1:\nlib.h:33: warning: parameter 'char* ** t' of 'lib_table' is a pointer to " ..
+            "a pointer to a basic value, which is not supported\n" ..
+            "In file included from pkg.pkg:1:\nlib.h:18: warning: Mapping variable to global may degrade performance\n",
+    lua = [[assert(lib_add(2, 3) == 5 and LIB_LIMIT == 8)
+local p = point:new(); p.x, p.y = 1, 2; assert(lib_sum(p) == 3)
+assert(lib_mode(MODE_B) == 8 and MODE_A == 1)
+assert(lib_id(lib_open()) == 7 and lib_name == "lib")
+local s = size:new(); s.w = 3; assert(lib_area(s) == 9)
+local c, rest = lib_first("abc", nil); assert(c == 97 and rest == "bc")
+assert(lib_len("four") == 4)
+assert(lib_vprint == nil and lib_hook == nil and lib_table == nil and LIB_VERSION == nil)]],
+  }),
+  case("anonymous_union_members_are_members_of_their_class", {
+    files = { ["lib.hpp"] = "struct Node {\n  int kind = 0;\n  union {\n    int parent;\n    int next;\n  };\n" ..
+                            "  struct { float u, v; };\n};\n" },
+    pkg = '$include "lib.hpp"\n',
+    lua = "local n = Node:new(); n.parent = 4; assert(n.next == 4 and n.kind == 0)\n" ..
+          "n.u = 0.5; n.v = 2; assert(n.u + n.v == 2.5)",
+  }),
   -- 10. std::string is C++ only: compiled as C, the binding stops at once
   -- with an error that says so; arrays of it are no parameters
   case("std_string_binding_compiled_as_c_says_it_needs_cplusplus", {
