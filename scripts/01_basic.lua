@@ -218,6 +218,12 @@ function typevar (type)
     end
     return ft
   end
+  -- unknown in a known class: Value::Members is Json::Value::Members
+  local _, _, head, rest = strfind(type, "^([_%w]+)::(.+)$")
+  local scope = head and findtype(head)
+  if scope and scope ~= head and not isbasic(scope) then
+    type = scope .. "::" .. rest
+  end
   _usertype[type] = type
   return type
 end

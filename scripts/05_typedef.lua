@@ -24,6 +24,9 @@ end
 -- alias (typedef Foo* FooPtr;) is recorded with its mark: declarations spell it
 -- out as its target. Array and function types are recorded as unsupported.
 function Typedef (s)
+  if strfind(s, "<", 1, true) then
+    return templatetypedef(s)
+  end
   local names = splitlist(s)
   if names.n > 1 then
     local _, _, base = strfind(gsub(names[1], "%b[]", ""), "^(.-)[%s%*&]*[_%w]+%s*$")
@@ -64,6 +67,19 @@ function Typedef (s)
     type = w[w.n - 1],
     mod = concat(w, 1, w.n - 2),
   })
+end
+
+-- An alias of a template type: std::basic_string<char, ...> is std::string
+-- (jsoncpp's String); declarations of any other are not bound.
+function templatetypedef (s)
+  local _, _, target, name = strfind(s, "^(.-)%s*([_%w]+)$")
+  if not name then
+    unsupported("typedef '" .. showcode(s) .. "' names no type")
+  end
+  if strfind(target, "^std::basic_string%s*<%s*char%s*[,>]") then
+    return Typedef("std::string " .. name)
+  end
+  _unsupportedtypes[name] = "a template type (templates are not bound)"
 end
 
 -- typedef void (*name)(...); and function types: not bound yet.

@@ -211,6 +211,17 @@ function classContainer:findtype (type)
   if _basic[type] then
     return type
   end
+  -- a type of a class in scope: CharReader::Factory in namespace Json
+  local _, _, head, rest = strfind(type, "^([_%w]+)::(.+)$")
+  if head then
+    local scope = self:findtype(head)
+    if scope and scope ~= head then
+      local full = scope .. "::" .. rest
+      if _usertype[full] or global_typedefs[full] then
+        return full
+      end
+    end
+  end
   return nil
 end
 
@@ -330,7 +341,8 @@ local function publicbases (clause, keyword)
         how = w
       end
     end
-    local _, _, base = strfind(piece, "([_%w][_%w]*)$")
+    local _, _, base = strfind(piece, "([_%w][_%w:]*)$")
+    base = base and gsub(base, "^::", "")
     if how == "public" and base and not access[base] then
       tinsert(bases, base)
     end
@@ -601,6 +613,16 @@ local rules = {
   -- void (*(*f)(int))(void), void (*f (int))(void)
   { statementof("^%s*[_%w][_%w%s%*&:]*%(%s*%*[%s%*%(]*([_%w]+)%s*[%(%)]"), true, function (n)
       unsupported("function pointer '" .. n .. "' is not supported (callbacks are not bound yet)")
+    end },
+  -- a declaration of a template type: std::vector<Error> errors () const;
+  { function (s, pos)
+      local b, e, c = statementof("^%s*([_%w][_%w%s%*&:]*)%b<>")(s, pos)
+      if b and not strfind(c, "operator%s*$") and not strfind(c, "^typedef%f[^%w_]") then
+        return b, e, c
+      end
+    end, true, function ()
+      local text = gsub(gsub(_curr_code, "%s*[{;=].*$", ""), "^%s*", "")
+      unsupported("the template type of '" .. showcode(text) .. "' is not supported (templates are not bound)")
     end },
   -- operator, function
   { matchoperator, true, function (d, k, a, c, eq) Operator(d, k, a, c, eq) end },

@@ -602,7 +602,9 @@ local function headerdefine (name, params, value, expandable)
   for l in string.gfind(value, "\5(%d+)\6") do
     literal = literal or strsub(_literals[tonumber(l)], 1, 1) == '"'
   end
-  if literal or call or strfind(value, "%(%s*%*%s*%)")
+  -- nor an assignment (= delete) or a qualified name (std::snprintf)
+  if literal or call or strfind(value, "%(%s*%*%s*%)") or strfind(value, "^=[^=]")
+     or strfind(value, "^[%a_][%w_]*::[%w_:]*$")
      or strfind(value, "__attribute__") or strfind(value, "__declspec")
      or strfind(value, "[{};]") then
     warning("macro '" .. name .. "' is not bound: only numeric constants are")

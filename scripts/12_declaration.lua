@@ -135,6 +135,9 @@ function Declaration (s, kind, param)
   if has(s, "...") then
     unsupported("variadic parameter list (...) is not supported")
   end
+  if has(s, "<") or has(s, ">") then
+    unsupported("the template type of '" .. showcode(s) .. "' is not supported (templates are not bound)")
+  end
   if strfind(s, "%f[%w_]va_list%f[^%w_]") then
     unsupported("variadic argument list 'va_list' is not supported")
   end

@@ -394,6 +394,76 @@ assert(lib_vprint == nil and lib_hook == nil and lib_table == nil and LIB_VERSIO
     lua = "local n = Node:new(); n.parent = 4; assert(n.next == 4 and n.kind == 0)\n" ..
           "n.u = 0.5; n.v = 2; assert(n.u + n.v == 2.5)",
   }),
+  -- A C++ library of several headers, each opening its namespace again: types,
+  -- aliases and nested classes named through the class in scope, bases from
+  -- other namespaces, and template types skipped with a warning.
+  case("cxx_library_headers_reopening_their_namespace", {
+    files = {
+      ["config.h"] = [[
+#pragma once
+#include <string>
+#include <vector>
+#include <stdexcept>
+#include <cstdio>
+#define LIB_SNPRINTF std::snprintf
+#define LIB_DELETE = delete
+namespace lib {
+template <typename T> using Alloc = std::allocator<T>;
+using String = std::basic_string<char, std::char_traits<char>, Alloc<char>>;
+typedef unsigned int UInt;
+}
+]],
+      ["reader.h"] = [[
+#pragma once
+#include "config.h"
+namespace lib {
+class Reader {
+public:
+  class Factory {
+  public:
+    virtual ~Factory () {}
+    virtual int version () const { return 2; }
+  };
+  Reader () {}
+  UInt count (const String& text) const { return (UInt) text.size(); }
+  bool parse (const char* text, String* errs) { if (errs) *errs = "bad: " + String(text); return false; }
+  std::vector<String> lines () const { return {}; }
+  UInt sum (std::vector<int> v) const { return (UInt) v.size(); }
+};
+class Builder : public Reader::Factory {
+public:
+  Builder () {}
+  int version () const override { return 3; }
+  Reader::Factory* self () { return this; }
+};
+class Error : public std::runtime_error {
+public:
+  Error (const char* what) : std::runtime_error(what) {}
+};
+}
+]],
+      ["lib.h"] = '#pragma once\n#include "config.h"\n#include "reader.h"\n' },
+    pkg = '$include "lib.h"\n',
+    warns = "In file included from lib.h:2:\nIn file included from pkg.pkg:1:\n" ..
+            "config.h:6: warning: macro 'LIB_SNPRINTF' is not bound: only numeric constants are\n" ..
+            "In file included from lib.h:2:\nIn file included from pkg.pkg:1:\n" ..
+            "config.h:7: warning: macro 'LIB_DELETE' is not bound: only numeric constants are\n" ..
+            "In file included from lib.h:2:\nIn file included from pkg.pkg:1:\n" ..
+            "config.h:9: warning: template 'Alloc' is not bound (templates are skipped)\n" ..
+            "In file included from lib.h:3:\nIn file included from pkg.pkg:1:\n" ..
+            "reader.h:14: warning: the template type of 'std::vector<String> lines () const' is not supported " ..
+            "(templates are not bound)\n" ..
+            "In file included from lib.h:3:\nIn file included from pkg.pkg:1:\n" ..
+            "reader.h:15: warning: the template type of 'std::vector<int> v' is not supported " ..
+            "(templates are not bound)\n",
+    lua = [[local r = lib.Reader()
+assert(r:count("abc") == 3)
+local ok, errs = r:parse("x", "")
+assert(ok == false and errs == "bad: x")
+local b = lib.Builder()
+assert(b:version() == 3 and b:self():version() == 3 and ombix.type(b:self()) == "lib::Builder")
+assert(lib.Error("boom") and r.lines == nil and r.sum == nil)]],
+  }),
   -- 10. std::string is C++ only: compiled as C, the binding stops at once
   -- with an error that says so; arrays of it are no parameters
   case("std_string_binding_compiled_as_c_says_it_needs_cplusplus", {
