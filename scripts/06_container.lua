@@ -314,8 +314,11 @@ function statementend (s, pos)
         local semi = strfind(s, ";", e + 1, true)
         return semi or e
       end
-      local _, e2 = strfind(s, "^%s*;", e + 1)
-      return e2 or e
+      -- a braced member initialiser (: value{a, b} {...}) goes on to the body
+      if not strfind(s, "^%s*[,{]", e + 1) then
+        local _, e2 = strfind(s, "^%s*;", e + 1)
+        return e2 or e
+      end
     end
     p = e + 1
   end
@@ -481,10 +484,17 @@ end
 
 -- The name a template declaration declares, for its warning.
 local function templatename (s)
-  local _, _, name = strfind(s, "^%s*template%s*%b<>%s*[%w_]*%s*class%s+([_%w]+)")
-  if not name then _, _, name = strfind(s, "^%s*template%s*%b<>%s*[%w_]*%s*struct%s+([_%w]+)") end
-  if not name then _, _, name = strfind(s, "([~_%w]+)%s*%(") end
-  if not name then _, _, name = strfind(s, "([_%w]+)%s*[=;]") end
+  -- the declaration without its template heads, argument lists and bodies
+  local d = gsub(s, "^%s*template%s*%b<>%s*", "")
+  while strfind(d, "^template%s*<") do
+    d = gsub(d, "^template%s*%b<>%s*", "")
+  end
+  d = string.gsub(string.gsub(d, "%b{}", ";"), "%b<>", "")
+  local _, _, name = strfind(d, "^[%w_%s]-%f[%w_]class%s+([_%w]+)")
+  if not name then _, _, name = strfind(d, "^[%w_%s]-%f[%w_]struct%s+([_%w]+)") end
+  if not name then _, _, name = strfind(d, "(operator%s*[^%w_%s%(]+)%s*%(") end
+  if not name then _, _, name = strfind(d, "([~_%w][_%w:]*)%s*%(") end
+  if not name then _, _, name = strfind(d, "([_%w]+)%s*[=;]") end
   return name or "?"
 end
 

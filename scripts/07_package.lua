@@ -281,9 +281,48 @@ end
 
 local expand
 
--- The files of headers bound whole that hold "#pragma once", and the files read.
+-- The files of headers bound whole read at most once ("#pragma once", an include
+-- guard), and the files read.
 local onceonly, headersread = {}, {}
 local quotedinclude = "\n[ \t]*#[ \t]*include[ \t]*\"([^\n\"]*)\"[^\n]*"
+
+-- A path without "." and "dir/.." steps: one name for a header however it is
+-- reached (glm's headers include each other through "../").
+local function normalpath (path)
+  local parts, n = {}, 0
+  for p in string.gfind(path, "[^/]+") do
+    if p == ".." and n > 0 and parts[n] ~= ".." then
+      parts[n] = nil
+      n = n - 1
+    elseif p ~= "." then
+      n = n + 1
+      parts[n] = p
+    end
+  end
+  local s = table.concat(parts, "/", 1, n)
+  if strsub(path, 1, 1) == "/" then
+    return "/" .. s
+  end
+  return s
+end
+
+-- Whether a header's text is all inside an include guard (#ifndef X, #define X
+-- before anything else but comments): read a second time, it adds nothing.
+function hasincludeguard (text)
+  local pos = 1
+  while true do
+    local _, e = strfind(text, "^%s*/%*.-%*/", pos)
+    if not e then
+      _, e = strfind(text, "^%s*//[^\n]*", pos)
+    end
+    if not e then
+      break
+    end
+    pos = e + 1
+  end
+  local _, e, guard = strfind(text, "^%s*#[ \t]*ifndef[ \t]+([%w_]+)[^\n]*\n", pos)
+  return guard ~= nil and strfind(text, "^[ \t]*#[ \t]*define[ \t]+" .. guard .. "%f[^%w_]", e + 1) ~= nil
+end
 
 -- Copies the text of a header bound whole into out, and in place of each of its
 -- #include lines with a name in quotes the header it names, found beside it and
@@ -293,7 +332,7 @@ local quotedinclude = "\n[ \t]*#[ \t]*include[ \t]*\"([^\n\"]*)\"[^\n]*"
 -- stop it) or one of "#pragma once" read before; a header not found is reported
 -- where the preprocessor meets the line.
 local function expandheader (out, text, src, line)
-  if strfind(text, "\n[ \t]*#[ \t]*pragma[ \t]+once") then
+  if strfind(text, "\n[ \t]*#[ \t]*pragma[ \t]+once") or hasincludeguard(text) then
     onceonly[src.path] = true
   end
   headersread[src.path] = true
@@ -304,9 +343,9 @@ local function expandheader (out, text, src, line)
       break
     end
     pos = e + 1
-    local path = src.dir .. name
+    local path = normalpath(src.dir .. name)
     if strsub(name, 1, 1) == "/" then
-      path = name
+      path = normalpath(name)
     end
     local included
     if isincluding(src, path) or (onceonly[path] and headersread[path]) then

@@ -39,7 +39,11 @@ objects = table.concat(objects, " ")
 -- and runs the script. Returns the binding text and the generator's stderr.
 local function bind (c)
   local dir = T.scratch()
-  for name, text in pairs(c.files or {}) do T.writeall(dir .. "/" .. name, text) end
+  for name, text in pairs(c.files or {}) do
+    local _, _, sub = string.find(name, "^(.*)/")
+    if sub then os.execute("mkdir -p '" .. dir .. "/" .. sub .. "'") end
+    T.writeall(dir .. "/" .. name, text)
+  end
   T.writeall(dir .. "/pkg.pkg", c.pkg)
   local out, err, status = T.run({ "-o", "bind.cpp", "pkg.pkg" }, nil, dir)
   if c.fails then
@@ -463,6 +467,25 @@ assert(ok == false and errs == "bad: x")
 local b = lib.Builder()
 assert(b:version() == 3 and b:self():version() == 3 and ombix.type(b:self()) == "lib::Builder")
 assert(lib.Error("boom") and r.lines == nil and r.sum == nil)]],
+  }),
+  -- headers that include each other through "../", guarded: each is read once
+  case("guarded_headers_including_each_other_are_read_once", {
+    files = {
+      ["lib/all.hpp"] = '#pragma once\n#include "./core/a.hpp"\n#include "core/../util/b.hpp"\n',
+      ["lib/core/a.hpp"] = "// a\n/* guarded */\n#ifndef A_HPP\n#define A_HPP\n#include \"../util/b.hpp\"\n" ..
+                           "struct A { int v = 1; };\n#endif\n",
+      ["lib/util/b.hpp"] = "#ifndef B_HPP\n#define B_HPP\n#include \"../core/a.hpp\"\n" ..
+                           "template <typename T> struct W { T v; W (T a); };\n" ..
+                           "template <typename T> W<T>::W (T a) : v{a} { v = a; }\n" ..
+                           "struct B { int v; B () : v{2} {} };\n#endif\n" },
+    pkg = '$include "lib/all.hpp"\n',
+    warns = "In file included from lib/core/a.hpp:5:\nIn file included from lib/all.hpp:2:\n" ..
+            "In file included from pkg.pkg:1:\n" ..
+            "lib/util/b.hpp:4: warning: template 'W' is not bound (templates are skipped)\n" ..
+            "In file included from lib/core/a.hpp:5:\nIn file included from lib/all.hpp:2:\n" ..
+            "In file included from pkg.pkg:1:\n" ..
+            "lib/util/b.hpp:5: warning: template 'W::W' is not bound (templates are skipped)\n",
+    lua = "assert(A().v == 1 and B().v == 2)",
   }),
   -- 10. std::string is C++ only: compiled as C, the binding stops at once
   -- with an error that says so; arrays of it are no parameters
