@@ -582,6 +582,11 @@ end
 
 local function default (self)
   if self.def ~= "" then
+    -- a scoped enumerator (Unit::Metre) converts to a number only by a cast
+    local enum = global_enums[gsub(self.type, "^const ", "")]
+    if enum and enum.scoped then
+      return "(long long)(" .. self.def .. ")"
+    end
     return self.def
   end
   return 0

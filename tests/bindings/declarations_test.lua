@@ -487,6 +487,12 @@ assert(lib.Error("boom") and r.lines == nil and r.sum == nil)]],
             "lib/util/b.hpp:5: warning: template 'W::W' is not bound (templates are skipped)\n",
     lua = "assert(A().v == 1 and B().v == 2)",
   }),
+  case("scoped_enumerator_as_a_default_argument", {
+    files = { ["lib.hpp"] = "namespace u { enum class Unit { Metre = 1, Foot = 3 };\n" ..
+                            "inline int size (int n, Unit v = Unit::Foot) { return n * static_cast<int>(v); } }\n" },
+    pkg = '$include "lib.hpp"\n',
+    lua = "assert(u.size(2) == 6 and u.size(2, u.Unit.Metre) == 2)",
+  }),
   -- 10. std::string is C++ only: compiled as C, the binding stops at once
   -- with an error that says so; arrays of it are no parameters
   case("std_string_binding_compiled_as_c_says_it_needs_cplusplus", {
