@@ -640,6 +640,13 @@ local rules = {
   -- class and struct forward declarations; class, struct, union; typedef struct, union
   { "^%s*union%s*(%b{})%s*;%s*", true, anonymousmembers },
   { "^%s*struct%s*(%b{})%s*;%s*", true, anonymousmembers },
+  -- a member of a type without a name has no type to bind
+  { "^%s*union%s*%b{}%s*([^;{]-)%s*;%s*", true, function (d)
+      unsupported("'" .. showcode(d) .. "' has an unnamed union type, which is not supported")
+    end },
+  { "^%s*struct%s*%b{}%s*([^;{]-)%s*;%s*", true, function (d)
+      unsupported("'" .. showcode(d) .. "' has an unnamed struct type, which is not supported")
+    end },
   { "^%s*class%s+([_%w][_%w@]*)%s*;", true, function (n) Class(n, "", "") end },
   { "^%s*struct%s+([_%w][_%w@]*)%s*;", true, function (n) declaretag(n, "struct") Class(n, "", "") end },
   { "^%s*union%s+([_%w][_%w@]*)%s*;", true, function (n) declaretag(n, "union") Class(n, "", "") end },

@@ -25,6 +25,16 @@ function declaretag (name, keyword)
 end
 
 function outctags ()
+  if _implicitnew then
+    -- in C the objects of implicit constructors are zeroed blocks (OMBIX_NEW)
+    output("#ifndef __cplusplus\n")
+    output("static int ombix_free_collect (lua_State* ombix_S)")
+    output("{")
+    output(" free(ombix_tousertype(ombix_S,1,0));")
+    output(" return 0;")
+    output("}")
+    output("#endif\n")
+  end
   local tags = {}
   for t in pairs(_ctags) do
     if (_usertype[t] or _ctags[t] == "enum") and not _ctypedefs[t] then
@@ -93,7 +103,8 @@ function classClass:register ()
     outputjoined(' ombix_base(ombix_S,"', self.type, '","', btype, '",ombix_upcast', pair, ",ombix_downcast", pair, ");")
   end
   output("#else\n")
-  outputjoined(' ombix_cclass(ombix_S,"', lname, '","', self.type, '","', self.btype, '",NULL);')
+  outputjoined(' ombix_cclass(ombix_S,"', lname, '","', self.type, '","', self.btype, '",',
+               self.implicitnew and "ombix_free_collect" or "NULL", ");")
   output("#endif\n")
   if self.btypes[2] and flags.o and strfind(flags.o, "%.c$") then
     warning("class '" .. self.name .. "' has several public bases: a C binding keeps the first one ('" ..
@@ -179,6 +190,7 @@ function Class (n, p, b, keyword)
     local f = Function(gsub(t.name, "^.*::", ""), "()", "")
     if f then
       f.implicit = true
+      t.implicitnew, _implicitnew = true, true
     end
     pop()
   end
@@ -194,7 +206,7 @@ function hasimplicitconstructor (t, b)
   if t.abstract or not (src and (src.kind == "header" or src.kind == "marked")) then
     return false
   end
-  local decls = string.gsub(strsub(b, 2, -2), "%b{}", ";")
+  local decls = showcode(string.gsub(strsub(b, 2, -2), "%b{}", ";"))
   local own = gsub(gsub(t.name, "@.*$", ""), "^.*::", "")
   return not (strfind(decls, "%f[%w_~]" .. own .. "%s*%(") or strfind(decls, "&%s*[%a_][%w_]*%s*;")
               or strfind(decls, "%f[%w_]const%f[^%w_][^;=()%*]*;"))
