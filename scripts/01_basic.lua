@@ -14,6 +14,10 @@ _basic = {
   ["double"] = "number",
   ["_cstring"] = "string",
   ["char*"] = "string",
+  -- a byte buffer to read (const unsigned char* data, with its size): the
+  -- bytes of a Lua string
+  ["unsigned char*"] = "string",
+  ["signed char*"] = "string",
   ["_userdata"] = "userdata",
   ["void*"] = "userdata",
   ["bool"] = "boolean",

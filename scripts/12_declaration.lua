@@ -330,12 +330,23 @@ function classDeclaration:checkname (param)
 end
 
 function classDeclaration:checktype ()
-  -- a pointer to an alias of char (typedef char XML_Char) is a string, as char* is
+  -- a pointer to an alias of char (typedef char XML_Char) is a string, as char*
+  -- is; a pointer to constant bytes (const unsigned char*, const uint8_t*,
+  -- zlib's const Bytef*) is the bytes of a string
   if self.ptr == "*" and self.ret == "" and findtype(self.type) then
     local m, t = applytypedef(self.type)
+    m = m .. " " .. self.mod
+    local const = hasword(m, "const")
     if t == "char" and not hasword(m, "unsigned") and not hasword(m, "signed") then
       self.type, self.ptr = "_cstring", nil
-      if hasword(m, "const") and not hasword(self.mod, "const") then
+    elseif const and ((t == "char" and hasword(m, "unsigned")) or t == "uint8_t" or t == "std::uint8_t") then
+      self.type, self.ptr = "unsigned char*", nil
+    elseif const and ((t == "char" and hasword(m, "signed")) or t == "int8_t" or t == "std::int8_t") then
+      self.type, self.ptr = "signed char*", nil
+    end
+    if not self.ptr then
+      self.mod = gsub(gsub(gsub(self.mod, "%f[%w_]u?n?signed%f[^%w_]", ""), "^%s+", ""), "%s+$", "")
+      if const and not hasword(self.mod, "const") then
         self.mod = gsub("const " .. self.mod, "%s+$", "")
       end
     end

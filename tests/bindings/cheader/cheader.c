@@ -49,3 +49,11 @@ int ch_fill (ch_buffer* b, const char* text, const char** rest)
   *rest = text + n;
   return (int) n;
 }
+
+unsigned ch_checksum (const ch_byte* data, unsigned n)
+{
+  unsigned s = 0;
+  while (n--)
+    s = s * 31 + *data++;
+  return s;
+}

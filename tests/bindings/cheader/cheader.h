@@ -15,5 +15,6 @@ CH_API(int) ch_list_push OF((ch_list_t l, int v));
 CH_API(int) ch_list_total OF((ch_list_t l));
 CH_API(void) ch_list_free OF((ch_list_t l));
 CH_API(int) ch_fill OF((ch_buffer* b, const char* text, const char** rest));
+CH_API(unsigned) ch_checksum OF((const ch_byte* data, unsigned n));
 CH_EXTERN const char ch_version[];
 #endif

@@ -22,6 +22,7 @@ eq(b.data, "hello, ")
 eq(b.size, 7)
 eq(b.name, "filled")
 eq(ch_version, "1.2", "an array of unknown size is a string")
+eq(ch_checksum("ab\0c", 4), ((97 * 31 + 98) * 31 + 0) * 31 + 99, "constant bytes are a string's")
 
 -- the objects Lua owns go with the collector (the sanitizer checks the frees)
 p, b = nil, nil

@@ -3,6 +3,7 @@
 #define CHEADER_CONF_H
 #define CH_EXTERN extern
 #define CH_API(type) CH_EXTERN type
+typedef unsigned char ch_byte;
 #ifndef OF
 #  define OF(args) args
 #endif
