@@ -551,9 +551,13 @@ end
 -- typedef struct { ... } Name, *NamePtr; declares the class and the other
 -- names as its aliases.
 local function typedefclass (keyword)
-  return function (b, n, more)
+  return function (tag, b, n, more)
     markbody()
     Class(n, "", b, keyword)
+    -- struct tag names the class too
+    if tag ~= "" and tag ~= gsub(n, "@.*$", "") then
+      Typedef(gsub(n, "@.*$", "") .. " " .. tag)
+    end
     if strfind(more, "%S") then
       if not strfind(more, "^%s*,") then
         error("#parse error")
@@ -562,6 +566,15 @@ local function typedefclass (keyword)
         Typedef(gsub(n, "@.*$", "") .. " " .. d)
       end
     end
+  end
+end
+
+local function typedefpointer (keyword, tag, b, declarators)
+  declaretag(tag, keyword)
+  markbody()
+  Class(tag, "", b, keyword)
+  for d in string.gfind(declarators, "[^,]+") do
+    Typedef(tag .. " " .. d)
   end
 end
 
@@ -609,7 +622,16 @@ local rules = {
   { "^%s*enum%s+([_%w]+)%s*:[^;{]*;%s*", true, function (n) Typedef("int " .. n) end },
   -- enum, typedef enum
   { "^%s*enum%s+(%S*)%s*(%b{})%s*;?%s*", true, function (n, b) declaretag(n, "enum") Enumerate(n, b) end },
-  { "^%s*typedef%s+enum%f[^%w_][^{]*(%b{})%s*([%w_][^%s]*)%s*;%s*", true, function (b, n) Enumerate(n, b) end },
+  { "^%s*typedef%s+enum%f[^%w_]%s*([_%w]*)[^{]*(%b{})%s*([%w_][^%s]*)%s*;%s*", true, function (tag, b, n)
+      Enumerate(n, b)
+      -- enum tag names the type too; for C the tag is declared (declaretag)
+      if tag ~= "" and tag ~= n then
+        declaretag(tag, "enum")
+        local typedefed = _ctypedefs[tag]
+        Typedef(n .. " " .. tag)
+        _ctypedefs[tag] = typedefed
+      end
+    end },
   -- what has no binding yet: function pointer types, conversion operators,
   -- function pointers
   { "^%s*typedef%s[^;{]-%(%s*[%*&]%s*([_%w]+)%s*%)%s*%b()[^;{]*;%s*", true,
@@ -653,10 +675,13 @@ local rules = {
   { "^%s*class%s+([_%w][_%w@]*)%s*(.-)%s*(%b{})%s*;%s*", true, classrule("class") },
   { "^%s*struct%s+([_%w][_%w@]*)%s*(.-)%s*(%b{})%s*;%s*", true, classrule("struct") },
   { "^%s*union%s+([_%w][_%w@]*)%s*(.-)%s*(%b{})%s*;%s*", true, classrule("union") },
-  { "^%s*typedef%s%s*struct%f[^%w_]%s*[_%w]*%s*(%b{})%s*([_%w][_%w@]*)%s*([^;{]*);%s*", true,
+  { "^%s*typedef%s%s*struct%f[^%w_]%s*([_%w]*)%s*(%b{})%s*([_%w][_%w@]*)%s*([^;{]*);%s*", true,
     typedefclass("struct") },
-  { "^%s*typedef%s%s*union%f[^%w_]%s*[_%w]*%s*(%b{})%s*([_%w][_%w@]*)%s*([^;{]*);%s*", true,
+  { "^%s*typedef%s%s*union%f[^%w_]%s*([_%w]*)%s*(%b{})%s*([_%w][_%w@]*)%s*([^;{]*);%s*", true,
     typedefclass("union") },
+  -- typedef struct tag { ... } *tag_ptr; declares the class by its tag
+  { "^%s*typedef%s%s*(struct)%s+([_%w]+)%s*(%b{})%s*(%*[^;{]*);%s*", true, typedefpointer },
+  { "^%s*typedef%s%s*(union)%s+([_%w]+)%s*(%b{})%s*(%*[^;{]*);%s*", true, typedefpointer },
   -- typedef struct X Y; declares the type X (an opaque handle of C) and its alias
   { matchtypedefstruct, true, function (n, a, kw) TypedefStruct(n, a, kw) end },
   -- typedef
@@ -716,6 +741,18 @@ end
 -- Parses one statement of s starting at pos; returns the position after it.
 -- base is the position in the package text just before s (nil when unknown).
 function classContainer:doparse (s, pos, base)
+  -- a macro's name alone on its line in a header, which no header read defines
+  -- (LT_BEGIN_C_DECLS): it goes, not the declaration after it
+  local _, e, word = strfind(s, "^%s*([%u_][%u%d_]*)[ \t]*\n", pos)
+  if word and not findtype(word) then
+    local keep = _curr_pos
+    _curr_pos = base and base + strfind(s, "%S", pos)
+    if inwholeheader() then
+      warning("unknown word '" .. word .. "' is skipped (a macro to $ignore?)")
+      return e + 1
+    end
+    _curr_pos = keep
+  end
   local list, count = rules, nrules
   if self.access and self.access ~= "public" then
     list, count = hiddenrules, getn(hiddenrules)

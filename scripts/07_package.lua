@@ -605,6 +605,8 @@ local function evaluate (expr, macros, depth)
   return v
 end
 
+local expandmacros
+
 -- A #define of a header bound whole: kept (a numeric constant), or dropped with
 -- the reason; a macro defined empty joins the ignored words. The second result
 -- is true for a macro to expand where it is used.
@@ -616,6 +618,14 @@ local function headerdefine (name, params, value, expandable)
   if params ~= "" then
     warning("function-like macro '" .. name .. "' is not bound")
     return false, true
+  end
+  -- a reserved name (__STDC_LIMIT_MACROS, _FOO_H) is the implementation's, no API
+  if strfind(name, "^__") or strfind(name, "^_%u") then
+    return false, true
+  end
+  -- what the value stands for: lzma_attribute((__pure__)) may be nothing
+  if next(expandable) then
+    value = gsub(expandmacros(value, expandable, { [name] = true }, 0), "^%s*(.-)%s*$", "%1")
   end
   -- an export macro: empty, or only attributes, which declarations lose anyway
   local bare = gsub(gsub(gsub(value, "__attribute__%s*%b()", ""), "__declspec%s*%b()", ""), "%[%b[]%]", "")
@@ -641,8 +651,9 @@ local function headerdefine (name, params, value, expandable)
   for l in string.gfind(value, "\5(%d+)\6") do
     literal = literal or strsub(_literals[tonumber(l)], 1, 1) == '"'
   end
-  -- nor an assignment (= delete) or a qualified name (std::snprintf)
+  -- nor an assignment (= delete), a qualified name (std::snprintf) or a null pointer
   if literal or call or strfind(value, "%(%s*%*%s*%)") or strfind(value, "^=[^=]")
+     or strfind(value, "%f[%w_]NULL%f[^%w_]") or strfind(value, "%f[%w_]nullptr%f[^%w_]")
      or strfind(value, "^[%a_][%w_]*::[%w_:]*$")
      or strfind(value, "__attribute__") or strfind(value, "__declspec")
      or strfind(value, "[{};]") then
@@ -727,7 +738,7 @@ local function substitute (macro, args)
   return (string_gsub(body, "%s*##%s*", ""))
 end
 
-local function expandmacros (text, macros, hidden, depth)
+function expandmacros (text, macros, hidden, depth)
   if depth > maxmacrodepth then
     error("#macros expand too deeply in '" .. restoreliterals(text) .. "'")
   end
@@ -975,10 +986,16 @@ end
 
 -- Words that declarations may carry and the generator has no use for; the
 -- words of $ignore and the export macros of headers join them.
+-- The declaration macros of glibc's <sys/cdefs.h>, which no header bound whole
+-- reads (names in angle brackets), go too.
 local dropped = { "inline", "extern", "virtual", "explicit", "mutable", "typename", "thread_local",
                   "__inline", "__inline__", "__forceinline", "__extension__", "__restrict",
-                  "__restrict__", "_Noreturn", "register" }
-local droppedcalls = { "__attribute__", "__declspec", "alignas", "noexcept", "throw" }
+                  "__restrict__", "_Noreturn", "register",
+                  "__BEGIN_DECLS", "__END_DECLS", "__THROW", "__THROWNL", "__wur", "__attribute_pure__",
+                  "__attribute_const__", "__attribute_malloc__", "__attribute_deprecated__",
+                  "__attribute_warn_unused_result__", "__attr_dealloc_free" }
+local droppedcalls = { "__attribute__", "__declspec", "alignas", "noexcept", "throw",
+                       "__nonnull", "__attr_dealloc", "__attr_access", "__attribute_format_arg__" }
 
 -- w is a C name ($ignore takes only those), so it holds no pattern character.
 local function removeword (code, w, call)

@@ -43,8 +43,16 @@ function _Define (t)
   return t
 end
 
+-- A header's macro may stand under conditions that the compiler reads
+-- otherwise than ombix does: it is registered where the compiler sees it.
 function classDefine:register ()
+  if self.value then
+    output("#ifdef " .. self.name .. "\n")
+  end
   outputjoined(" ombix_constant(ombix_S,\"", cstring(self.lname), "\",", self.name, ");")
+  if self.value then
+    output("#endif\n")
+  end
 end
 
 function classDefine:print (ident, close)

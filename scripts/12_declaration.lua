@@ -68,6 +68,12 @@ _pointertypedefs = {}
 _unsupportedtypes = {}
 
 local function expandaliases (s)
+  -- const before a pointer alias makes the pointer constant, not its target
+  s = string_gsub(s, "%f[%w_]const%s+([%a_][%w_:]*)", function (w)
+    if _pointertypedefs[w] then
+      return w .. " const"
+    end
+  end)
   return (string_gsub(s, "%f[%w_]([%a_][%w_:]*)", function (w)
     if _unsupportedtypes[w] then
       unsupported("'" .. showcode(s) .. "' has the type '" .. w .. "', " .. _unsupportedtypes[w] ..
@@ -331,7 +337,7 @@ end
 
 function classDeclaration:checktype ()
   -- a pointer to an alias of char (typedef char XML_Char) is a string, as char*
-  -- is; a pointer to constant bytes (const unsigned char*, const uint8_t*,
+  -- is, and one of void a void*; a pointer to constant bytes (const unsigned char*, const uint8_t*,
   -- zlib's const Bytef*) is the bytes of a string
   if self.ptr == "*" and self.ret == "" and findtype(self.type) then
     local m, t = applytypedef(self.type)
@@ -339,6 +345,9 @@ function classDeclaration:checktype ()
     local const = hasword(m, "const")
     if t == "char" and not hasword(m, "unsigned") and not hasword(m, "signed") then
       self.type, self.ptr = "_cstring", nil
+    elseif t == "void" then
+      -- typedef void BZFILE: a BZFILE* is a void*
+      self.type, self.ptr = "_userdata", nil
     elseif const and ((t == "char" and hasword(m, "unsigned")) or t == "uint8_t" or t == "std::uint8_t") then
       self.type, self.ptr = "unsigned char*", nil
     elseif const and ((t == "char" and hasword(m, "signed")) or t == "int8_t" or t == "std::int8_t") then

@@ -19,9 +19,18 @@ _ctags, _ctypedefs = {}, {}
 
 function declaretag (name, keyword)
   local src = currentsource()
-  if name ~= "" and src and (src.kind == "header" or src.kind == "marked") and getnamespace(classContainer.curr) == "" then
-    _ctags[gsub(name, "@.*$", "")] = keyword
+  if name == "" or not (src and (src.kind == "header" or src.kind == "marked")) then
+    return
   end
+  -- a tag that a struct's member names is one of the file's, in C
+  local c = classContainer.curr
+  while c do
+    if c.classtype == "namespace" then
+      return
+    end
+    c = c.prox
+  end
+  _ctags[gsub(name, "@.*$", "")] = keyword
 end
 
 function outctags ()

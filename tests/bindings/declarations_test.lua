@@ -391,6 +391,48 @@ local c, rest = lib_first("abc", nil); assert(c == 97 and rest == "bc")
 assert(lib_len("four") == 4)
 assert(lib_vprint == nil and lib_hook == nil and lib_table == nil and LIB_VERSION == nil)]],
   }),
+  case("c_header_aliases_tags_and_system_macros", {
+    files = { ["libdecls.h"] = "#define LIB_UNKNOWN_DECLS\n", ["lib.h"] = [[
+#ifndef LIB2_H
+#define LIB2_H
+#include <stdlib.h>
+#include <libdecls.h>
+#define LIB_NIL NULL
+#define __LIB_RESERVED
+#define LIB_ATTR(x)
+#define LIB_PURE LIB_ATTR((pure))
+#ifdef LIB_NEVER
+#define LIB_HIDDEN_LIMIT 3
+#endif
+LIB_UNKNOWN_DECLS
+typedef void FILEISH;
+typedef struct node { int v; struct peer* other; } *node_ptr;
+struct peer { int w; };
+typedef enum level_tag { LOW = 1, HIGH = 5 } level_t;
+static struct node the_node = { 4, 0 };
+static struct peer the_peer = { 6 };
+static inline FILEISH* lib_handle (void) { return &the_node; }
+static inline int lib_value (const node_ptr n) { return n->v + (n->other ? n->other->w : 0); }
+static inline node_ptr lib_node (FILEISH* h) { the_node.other = &the_peer; return (node_ptr) h; }
+static inline int lib_level (enum level_tag l) { return l; }
+__BEGIN_DECLS
+static inline int lib_twice (int x) { return 2 * x; }
+__END_DECLS
+#endif
+]] },
+    pkg = '$include "lib.h"\n',
+    c = true,
+    warns = "In file included from pkg.pkg:1:\nlib.h:5: warning: macro 'LIB_NIL' is not bound: only numeric constants are\n" ..
+            "In file included from pkg.pkg:1:\nlib.h:7: warning: function-like macro 'LIB_ATTR' is not bound\n" ..
+            "In file included from pkg.pkg:1:\nlib.h:12: warning: unknown word 'LIB_UNKNOWN_DECLS' is skipped " ..
+            "(a macro to $ignore?)\n" ..
+            "In file included from pkg.pkg:1:\nlib.h:17: warning: Mapping variable to global may degrade performance\n",
+    lua = [[local h = lib_handle()
+assert(type(h) == "userdata" and lib_value(lib_node(h)) == 10)
+assert(lib_level(HIGH) == 5 and LIB_PURE == nil and LIB_HIDDEN_LIMIT == nil and __LIB_RESERVED == nil)
+assert(lib_twice(4) == 8)
+local n = node(); n.v = 2; assert(lib_value(n) == 2)]],
+  }),
   case("anonymous_union_members_are_members_of_their_class", {
     files = { ["lib.hpp"] = "struct Node {\n  int kind = 0;\n  union {\n    int parent;\n    int next;\n  };\n" ..
                             "  struct { float u, v; };\n};\n" },
