@@ -636,6 +636,8 @@ local rules = {
   -- function pointers
   { "^%s*typedef%s[^;{]-%(%s*[%*&]%s*([_%w]+)%s*%)%s*%b()[^;{]*;%s*", true,
     function (n) FunctionTypedef(n) end },
+  -- a function type: typedef void destroy_fn (T* t);
+  { "^%s*typedef%s[^;{%(]-([_%w]+)%s*%b()[^;{]*;%s*", true, function (n) FunctionTypedef(n) end },
   { statementof("^%s*operator%s+([^%(;]-)%s*%("), true,
     function (t) unsupported("conversion operator 'operator " .. t .. "' is not supported") end, lead = "operator" },
   { statementof("^%s*[_%w][_%w%s%*&:]*%(%s*[%*&]%s*([_%w]*)%s*%)%s*%("), true, function (n)

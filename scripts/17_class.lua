@@ -215,8 +215,8 @@ function hasimplicitconstructor (t, b)
   if t.abstract or not (src and (src.kind == "header" or src.kind == "marked")) then
     return false
   end
-  local decls = showcode(string.gsub(strsub(b, 2, -2), "%b{}", ";"))
+  local decls = ";" .. showcode(string.gsub(strsub(b, 2, -2), "%b{}", ";"))
   local own = gsub(gsub(t.name, "@.*$", ""), "^.*::", "")
   return not (strfind(decls, "%f[%w_~]" .. own .. "%s*%(") or strfind(decls, "&%s*[%a_][%w_]*%s*;")
-              or strfind(decls, "%f[%w_]const%f[^%w_][^;=()%*]*;"))
+              or strfind(decls, "[;:]%s*const%f[^%w_][^;=()%*]*;"))
 end

@@ -434,10 +434,14 @@ assert(lib_twice(4) == 8)
 local n = node(); n.v = 2; assert(lib_value(n) == 2)]],
   }),
   case("anonymous_union_members_are_members_of_their_class", {
-    files = { ["lib.hpp"] = "struct Node {\n  int kind = 0;\n  union {\n    int parent;\n    int next;\n  };\n" ..
-                            "  struct { float u, v; };\n};\n" },
+    files = { ["lib.hpp"] = "struct Node;\ntypedef void node_fn (Node* n);\n" ..
+                            "struct Node {\n  int kind = 0;\n  union {\n    int parent;\n    int next;\n  };\n" ..
+                            "  struct { float u, v; };\n  int get () const { return kind; }\n  node_fn* hook = 0;\n};\n" },
     pkg = '$include "lib.hpp"\n',
-    lua = "local n = Node:new(); n.parent = 4; assert(n.next == 4 and n.kind == 0)\n" ..
+    warns = "In file included from pkg.pkg:1:\nlib.hpp:11: warning: 'node_fn* hook' has the type 'node_fn', " ..
+            "a function pointer type (callbacks are not bound yet), which is not supported\n",
+    -- a const method is no constant member: the implicit constructor stays
+    lua = "local n = Node:new(); n.parent = 4; assert(n.next == 4 and n.kind == 0 and n:get() == 0)\n" ..
           "n.u = 0.5; n.v = 2; assert(n.u + n.v == 2.5)",
   }),
   -- A C++ library of several headers, each opening its namespace again: types,
