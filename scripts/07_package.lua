@@ -688,29 +688,9 @@ local function macroargs (text, pos)
   if not e then
     return nil
   end
-  local args, depth, from, p = {}, 0, 2, 2
-  while true do
-    local b = strfind(list, "[(),]", p)
-    if not b then
-      break
-    end
-    local c = strsub(list, b, b)
-    if c == "(" then
-      depth = depth + 1
-    elseif c == ")" then
-      if depth == 0 then
-        tinsert(args, strsub(list, from, b - 1))
-        break
-      end
-      depth = depth - 1
-    elseif depth == 0 then
-      tinsert(args, strsub(list, from, b - 1))
-      from = b + 1
-    end
-    p = b + 1
-  end
-  if getn(args) == 1 and strfind(args[1], "^%s*$") then
-    args = {}
+  local args = splitlist(strsub(list, 2, -2))
+  if args.n == 1 and strfind(args[1], "^%s*$") then
+    return {}, e
   end
   return args, e
 end
