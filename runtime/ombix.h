@@ -166,6 +166,9 @@ int ombix_isintegerarray (lua_State* L, int lo, const char* type, int range, int
 
 const char* ombix_typename (lua_State* L, int lo);
 void ombix_error (lua_State* L, const char* msg, ombix_Error* err);
+/* pushes where the running wrapper was called from, as luaL_where(L, 1) does:
+   what the errors of wrappers and accessors begin with */
+void ombix_where (lua_State* L);
 /* The failure of a call of an overloaded name: msg (a "#f" message) followed by
    one line per overload, its signature from signatures (one per line, in
    declaration order) and its failure from tried, which begins with the first
@@ -312,6 +315,142 @@ int ombix_luaopen (lua_State* L, lua_CFunction open);
 
 #ifdef __cplusplus
 }
+#endif
+
+/*
+** Fast paths. Nearly every call checks and converts numbers and strings that
+** are plainly fine: bindings do those in the wrapper itself, inline, and hand
+** any other value (absent, zero, out of range or near a bound, a string to a
+** number) to the runtime's function of the same name, which gives the same
+** answer for every value. The runtime's own sources (OMBIX_CORE) call those
+** functions directly.
+*/
+#ifndef OMBIX_CORE
+
+/* 2 to the width of a range less one: the bounds of its types follow from it */
+#define OMBIX_HALF(range)	(1ULL << ((range) & 63))
+
+OMBIX_COMPAT_INLINE int ombix_intfits (int range, long long i)
+{
+  unsigned long long half = OMBIX_HALF(range);
+  if (range & OMBIX_SIGNED)
+    return i <= (long long)(half - 1) &&
+           i >= -(long long)(half - 1) - ((range & OMBIX_LESSONE) ? 0 : 1);
+  return i >= 0 && (unsigned long long)i <= half - 1 + half;
+}
+
+/* a float that every type of the range holds once truncated, and that converts
+   without reaching a bound; 0 is left out, as an absent value reads as 0 */
+OMBIX_COMPAT_INLINE int ombix_floatfits (int range, lua_Number f)
+{
+  lua_Number half = (lua_Number)OMBIX_HALF(range);
+  if (range & OMBIX_SIGNED)
+    return f != 0 && f > -half && f < half;
+  return f != 0 && f > -1 && f < 2 * half;
+}
+
+OMBIX_COMPAT_INLINE int ombix_fastisinteger (lua_State* L, int lo, const char* type, int range,
+                                             int def, ombix_Error* err)
+{
+  long long i;
+  if (ombix_compat_tointeger(L, lo, &i)) {
+    if (ombix_intfits(range, i))
+      return 1;
+  }
+  else if (ombix_floatfits(range, lua_tonumber(L, lo)))
+    return 1;
+  return (ombix_isinteger)(L, lo, type, range, def, err);
+}
+
+OMBIX_COMPAT_INLINE long long ombix_fasttointeger (lua_State* L, int narg, int range,
+                                                   long long def)
+{
+  long long i;
+  lua_Number f;
+  if (ombix_compat_tointeger(L, narg, &i)) {
+    if (ombix_intfits(range, i))
+      return i;
+  }
+  /* an unsigned range reaches past the largest long long */
+  else if (ombix_floatfits(range, f = lua_tonumber(L, narg)) &&
+           ((range & OMBIX_SIGNED) || f < (lua_Number)OMBIX_HALF(63)))
+    return (long long)f;
+  return (ombix_tointeger)(L, narg, range, def);
+}
+
+OMBIX_COMPAT_INLINE unsigned long long ombix_fasttounsigned (lua_State* L, int narg, int range,
+                                                             unsigned long long def)
+{
+  long long i;
+  lua_Number f;
+  if (ombix_compat_tointeger(L, narg, &i)) {
+    if (i >= 0 && ombix_intfits(range, i))
+      return (unsigned long long)i;
+  }
+  else if (ombix_floatfits(range, f = lua_tonumber(L, narg)))
+    return f > 0 ? (unsigned long long)f : 0;
+  return (ombix_tounsigned)(L, narg, range, def);
+}
+
+/* a number of the integer subtype where Lua has one, whose whole value fits;
+   a plain no for any other value, the dispatchers of overloads ask it first */
+OMBIX_COMPAT_INLINE int ombix_fastisexactinteger (lua_State* L, int lo, int range)
+{
+  long long i;
+  lua_Number f;
+  if (lua_type(L, lo) != LUA_TNUMBER || !ombix_compat_isintegral(L, lo))
+    return 0;
+  if (ombix_compat_tointeger(L, lo, &i))
+    return ombix_intfits(range, i);
+  f = lua_tonumber(L, lo);
+  if (ombix_floatfits(range, f) && ((range & OMBIX_SIGNED) || f < (lua_Number)OMBIX_HALF(63)))
+    return (lua_Number)(long long)f == f;
+  return (ombix_isexactinteger)(L, lo, range);
+}
+
+OMBIX_COMPAT_INLINE int ombix_fastisnumber (lua_State* L, int lo, int def, ombix_Error* err)
+{
+  return lua_type(L, lo) == LUA_TNUMBER || (ombix_isnumber)(L, lo, def, err);
+}
+
+OMBIX_COMPAT_INLINE lua_Number ombix_fasttonumber (lua_State* L, int narg, lua_Number def)
+{
+  lua_Number n = lua_tonumber(L, narg);
+  return n != 0 || def == 0 ? n : (ombix_tonumber)(L, narg, def);
+}
+
+OMBIX_COMPAT_INLINE int ombix_fastisstring (lua_State* L, int lo, int def, ombix_Error* err)
+{
+  return lua_type(L, lo) == LUA_TSTRING || (ombix_isstring)(L, lo, def, err);
+}
+
+OMBIX_COMPAT_INLINE const char* ombix_fasttostring (lua_State* L, int narg, const char* def)
+{
+  const char* s = lua_tostring(L, narg);
+  return s != NULL || def == NULL ? s : (ombix_tostring)(L, narg, def);
+}
+
+OMBIX_COMPAT_INLINE int ombix_fastisnoobj (lua_State* L, int lo, ombix_Error* err)
+{
+  return lua_gettop(L) < (lo < 0 ? -lo : lo) || (ombix_isnoobj)(L, lo, err);
+}
+
+#define ombix_isinteger(L,lo,type,range,def,err)	ombix_fastisinteger(L, lo, type, range, def, err)
+#define ombix_tointeger(L,narg,range,def)	ombix_fasttointeger(L, narg, range, def)
+#define ombix_tounsigned(L,narg,range,def)	ombix_fasttounsigned(L, narg, range, def)
+#define ombix_isexactinteger(L,lo,range)	ombix_fastisexactinteger(L, lo, range)
+#define ombix_isnumber(L,lo,def,err)	ombix_fastisnumber(L, lo, def, err)
+#define ombix_tonumber(L,narg,def)	ombix_fasttonumber(L, narg, def)
+#define ombix_isstring(L,lo,def,err)	ombix_fastisstring(L, lo, def, err)
+#define ombix_tostring(L,narg,def)	ombix_fasttostring(L, narg, def)
+#define ombix_isnoobj(L,lo,err)	ombix_fastisnoobj(L, lo, err)
+#define ombix_pushnumber(L,value)	lua_pushnumber(L, value)
+#define ombix_pushinteger(L,value)	ombix_compat_pushinteger(L, value)
+#define ombix_pushunsigned(L,value)	ombix_compat_pushunsigned(L, value)
+
+#endif
+
+#ifdef __cplusplus
 
 extern "C++" {
 #include <exception>
@@ -362,7 +501,7 @@ inline void ombix_exception (lua_State* L)
   }
 #endif
   catch (const std::exception& e) {
-    luaL_where(L, 1);
+    ombix_where(L);
     lua_pushstring(L, e.what());
     lua_concat(L, 2);
   }
@@ -374,11 +513,11 @@ inline void ombix_exception (lua_State* L)
     if (ombix_isluaerror(t))
       throw;
     name = t ? abi::__cxa_demangle(t->name(), 0, 0, &status) : 0;
-    luaL_where(L, 1);
+    ombix_where(L);
     lua_pushfstring(L, "C++ exception of type '%s'", name ? name : t ? t->name() : "?");
     free(name);
 #else
-    luaL_where(L, 1);
+    ombix_where(L);
     lua_pushliteral(L, "C++ exception of unknown type");
 #endif
     lua_concat(L, 2);

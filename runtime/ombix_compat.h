@@ -76,8 +76,9 @@ OMBIX_COMPAT_INLINE int ombix_compat_newmetatable (lua_State* L, const char* nam
 }
 
 /* whether a string can be a numeral: it starts as a number does (digit, sign,
-   point, blank) or as inf and nan do (numbers to 5.1 and LuaJIT). Converting
-   costs: a string of letters is not tried twice. */
+   point, blank) or, on 5.1 and LuaJIT, whose numbers take them, as inf and nan
+   do. Converting costs (member names such as "inc" and "next" would each go
+   through strtod): a string of letters is not tried twice. */
 OMBIX_COMPAT_INLINE int ombix_compat_numeral (const char* s)
 {
   switch (*s) {
@@ -85,8 +86,13 @@ OMBIX_COMPAT_INLINE int ombix_compat_numeral (const char* s)
     case '5': case '6': case '7': case '8': case '9':
     case '+': case '-': case '.':
     case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
-    case 'i': case 'I': case 'n': case 'N':
       return 1;
+#if LUA_VERSION_NUM == 501
+    case 'i': case 'I':
+      return (s[1] | 0x20) == 'n' && (s[2] | 0x20) == 'f';
+    case 'n': case 'N':
+      return (s[1] | 0x20) == 'a' && (s[2] | 0x20) == 'n';
+#endif
     default:
       return 0;
   }
@@ -217,6 +223,18 @@ OMBIX_COMPAT_INLINE int ombix_compat_openlib (lua_State* L, lua_CFunction open,
 #define luaopen_io(L)	(ombix_compat_openlib(L, luaopen_io, LUA_IOLIBNAME), \
                          ombix_compat_openlib(L, luaopen_os, LUA_OSLIBNAME))
 #define luaopen_loadlib(L)	ombix_compat_openlib(L, luaopen_package, LUA_LOADLIBNAME)
+
+
+/* lua_rawget, answering the type of the value it pushed, as it does from 5.3 on */
+#if LUA_VERSION_NUM >= 503
+#define ombix_compat_rawget(L,idx)	lua_rawget(L, idx)
+#else
+OMBIX_COMPAT_INLINE int ombix_compat_rawget (lua_State* L, int idx)
+{
+  lua_rawget(L, idx);
+  return lua_type(L, -1);
+}
+#endif
 
 
 /*

@@ -61,23 +61,62 @@ static int module_index_event (lua_State* L)
   return 1;
 }
 
+/*
+** Accessors. A plain C function (every accessor the runtime registers) runs in
+** the frame of the event that found it, its arguments in their places: as in
+** a frame of its own, with the same free stack above them, but without the
+** cost of a call through Lua. Its errors say where as they would there:
+** nothing, for their caller is the event (ombix_where). A C closure, whose
+** upvalues would be the event's, is called through Lua.
+*/
+
+/* whether the C function at the top is a closure */
+static int hasupvalues (lua_State* L)
+{
+  if (lua_getupvalue(L, -1, 1) == NULL)
+    return 0;
+  lua_pop(L, 1);
+  return 1;
+}
+
+/* The accessor under key 2 in the table at the top, when it is a C function,
+   called with the receiver (1) and the value at arg (2, the key, for a getter;
+   3, the value, for a setter) for r results, 0 or 1 (left at the top); 1 when
+   there was one, else 0 with what the table holds there at the top. Inline:
+   each event passes constants. */
+static inline int callaccessor (lua_State* L, int arg, int r)
+{
+  lua_CFunction f;
+  int n;
+  lua_pushvalue(L, 2);
+  lua_rawget(L, -2);
+  f = lua_tocfunction(L, -1);
+  if (f == NULL)
+    return 0;
+  if (hasupvalues(L)) {
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, arg);
+    lua_call(L, 2, r);
+    return 1;
+  }
+  lua_settop(L, arg);
+  if (arg != 2)
+    lua_replace(L, 2);
+  n = f(L);
+  /* its first result at the top, as a call for one leaves it */
+  if (r == 1 && n < 1)
+    lua_pushnil(L);
+  else if (r == 1 && n > 1)
+    lua_settop(L, lua_gettop(L) - n + 1);
+  return 1;
+}
+
 /* The setter of key 2 in the ".set" table (its name at setkey) of the table at
    t, called with the receiver (1) and the value (3); 1 when there was one. */
 static int callsetter (lua_State* L, int t, int setkey)
 {
   lua_pushvalue(L, setkey);
-  lua_rawget(L, t);
-  if (lua_istable(L, -1)) {
-    lua_pushvalue(L, 2);
-    lua_rawget(L, -2);
-    if (lua_iscfunction(L, -1)) {
-      lua_pushvalue(L, 1);
-      lua_pushvalue(L, 3);
-      lua_call(L, 2, 0);
-      return 1;
-    }
-  }
-  return 0;
+  return ombix_compat_rawget(L, t) == LUA_TTABLE && callaccessor(L, 3, 0);
 }
 
 static int module_newindex_event (lua_State* L)
@@ -176,9 +215,9 @@ static int allclasses (lua_State* L, const ombix_Type* t, classvisit visit, int 
   return 0;
 }
 
-/* The classes from the class table at the top of the stack up (replaced as
-   the walk goes), then the other bases of the type t there (may be NULL). */
-static int eachclass (lua_State* L, const ombix_Type* t, classvisit visit)
+/* the classes from the class table at the top of the stack up, replaced as
+   the walk goes (and popped when it ends without a visit that is done) */
+static int eachinchain (lua_State* L, classvisit visit)
 {
   int depth = 0, at = lua_gettop(L);
   do {
@@ -187,14 +226,33 @@ static int eachclass (lua_State* L, const ombix_Type* t, classvisit visit)
     lua_settop(L, at);
   } while (nextinchain(L, &depth));
   lua_pop(L, 1);
+  return 0;
+}
+
+/* The classes from the class table at the top of the stack up, then the other
+   bases of the type t there (may be NULL). */
+static int eachclass (lua_State* L, const ombix_Type* t, classvisit visit)
+{
+  return eachinchain(L, visit) || (t && otherbases(L, t->plain, visit, 0));
+}
+
+/* the classes of the userdata at obj; its record is read only when its chain
+   has not found the member */
+static int eachclassofuserdata (lua_State* L, int obj, classvisit visit)
+{
+  const ombix_Type* t;
+  if (!lua_getmetatable(L, obj))
+    return 0;
+  if (eachinchain(L, visit))
+    return 1;
+  t = ombix_boxtype(L, obj);
   return t && otherbases(L, t->plain, visit, 0);
 }
 
 /* the classes of the object at obj (any other value has none) */
 static int eachclassof (lua_State* L, int obj, classvisit visit)
 {
-  return lua_type(L, obj) == LUA_TUSERDATA && lua_getmetatable(L, obj) &&
-         eachclass(L, ombix_boxtype(L, obj), visit);
+  return lua_type(L, obj) == LUA_TUSERDATA && eachclassofuserdata(L, obj, visit);
 }
 
 /* The index event runs on every member access; its closure keeps the key
@@ -248,20 +306,12 @@ static int pushproxy (lua_State* L)
 static int indexnamed (lua_State* L, int mt)
 {
   lua_pushvalue(L, 2);
-  lua_rawget(L, mt);
-  if (!lua_isnil(L, -1))
+  if (ombix_compat_rawget(L, mt) != LUA_TNIL)
     return 1;
   lua_pushvalue(L, GET);
-  lua_rawget(L, mt);
-  if (lua_istable(L, -1)) {
-    lua_pushvalue(L, 2);
-    lua_rawget(L, -2);
-    if (lua_iscfunction(L, -1)) {
-      lua_pushvalue(L, 1);
-      lua_pushvalue(L, 2);
-      lua_call(L, 2, 1);
+  if (ombix_compat_rawget(L, mt) == LUA_TTABLE) {
+    if (callaccessor(L, 2, 1))
       return 1;
-    }
     if (lua_istable(L, -1))
       return pushproxy(L);
   }
@@ -297,16 +347,16 @@ static int class_index_event (lua_State* L)
     lua_pushnil(L);
     return 1;
   }
-  lua_settop(L, 2);
+  if (lua_gettop(L) != 2)
+    lua_settop(L, 2);
+  /* the visits read 1 and 2 and push what they need: what this leaves stays */
   ombix_compat_getuservalue(L, 1);
   if (!lua_rawequal(L, 3, NOPEER) && lua_istable(L, 3)) {
     lua_pushvalue(L, 2);
-    lua_rawget(L, 3);
-    if (!lua_isnil(L, -1))     /* false is a present field */
+    if (ombix_compat_rawget(L, 3) != LUA_TNIL)     /* false is a present field */
       return 1;
   }
-  lua_settop(L, 2);
-  if (eachclassof(L, 1, isnumerickey(L, 2) ? indexnumeric : indexnamed))
+  if (eachclassofuserdata(L, 1, isnumerickey(L, 2) ? indexnumeric : indexnamed))
     return 1;
   lua_pushnil(L);
   return 1;
@@ -383,8 +433,9 @@ static int class_newindex_event (lua_State* L)
     }
     return 0;
   }
-  lua_settop(L, 3);
-  if (!eachclassof(L, 1, isnumerickey(L, 2) ? newindexnumeric : newindexnamed))
+  if (lua_gettop(L) != 3)
+    lua_settop(L, 3);
+  if (!eachclassofuserdata(L, 1, isnumerickey(L, 2) ? newindexnumeric : newindexnamed))
     storeatpeer(L, 1, 2, 3);
   return 0;
 }
@@ -700,6 +751,17 @@ void ombix_classevents (lua_State* L)
     lua_rawset(L, -5);
   }
   lua_pop(L, 1);
+}
+
+int ombix_inaccessor (lua_State* L)
+{
+  lua_Debug ar;
+  lua_CFunction f;
+  if (!lua_getstack(L, 0, &ar) || !lua_getinfo(L, "f", &ar))
+    return 0;
+  f = lua_tocfunction(L, -1);
+  lua_pop(L, 1);
+  return f == class_index_event || f == class_newindex_event || f == module_newindex_event;
 }
 
 void ombix_moduleevents (lua_State* L)

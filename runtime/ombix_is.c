@@ -1,21 +1,23 @@
 /* ombix_is.c: argument checks, type names and error reporting. */
 
+#include <stdarg.h>
 #include <string.h>
 
 #include "ombix_private.h"
 
 
-/* Whether the type name at the top of the stack (a string, if it is one) is
-   type or, for a const type, its non-const twin; pops it. Compares with
-   "const " .. name without building that string. */
+/* Whether the type name is type or, for a const type, its non-const twin.
+   Compares with "const " .. name without building that string. */
+static int namematches (const char* name, const char* type)
+{
+  const char* plain = ombix_plainname(type);
+  return strcmp(name, type) == 0 || (plain != type && strcmp(plain, name) == 0);
+}
+
+/* the same for the name at the top of the stack (a string, if it is one); pops it */
 static int popnamematches (lua_State* L, const char* type)
 {
-  int ok = 0;
-  if (lua_type(L, -1) == LUA_TSTRING) {
-    const char* name = lua_tostring(L, -1);
-    ok = strcmp(name, type) == 0
-      || (strncmp(type, "const ", 6) == 0 && strcmp(type + 6, name) == 0);
-  }
+  int ok = lua_type(L, -1) == LUA_TSTRING && namematches(lua_tostring(L, -1), type);
   lua_pop(L, 1);
   return ok;
 }
@@ -181,6 +183,9 @@ int ombix_isuserdata (lua_State* L, int lo, int def, ombix_Error* err)
 int ombix_isusertype (lua_State* L, int lo, const char* type, int def,
                       ombix_Error* err)
 {
+  ombix_Type* t = ombix_boxtype(L, lo);     /* the usual case: a box, there */
+  if (t != NULL && ombix_countsas(t, type))
+    return 1;
   if (isabsent(L, lo)) {
     if (def)
       return 1;
@@ -236,12 +241,11 @@ int ombix_isarraysize (lua_State* L, int lo, double size, ombix_Error* err)
 ** chain of overloads decides
 */
 
+/* a box's label is the type its metatable is registered for */
 int ombix_isexactobject (lua_State* L, int lo, const char* type)
 {
-  if (ombix_boxvalue(L, lo) == NULL || !lua_getmetatable(L, lo))
-    return 0;
-  lua_rawget(L, LUA_REGISTRYINDEX);
-  return popnamematches(L, type);
+  ombix_Box* b = ombix_tobox(L, lo);
+  return b != NULL && b->value != NULL && b->type != NULL && namematches(b->type->name, type);
 }
 
 /*
@@ -389,27 +393,47 @@ static void pushfailure (lua_State* L, ombix_Error* err)
   lua_remove(L, -2);
 }
 
+void ombix_where (lua_State* L)
+{
+  /* an accessor a class event runs in its frame: the event is its caller */
+  if (ombix_inaccessor(L))
+    lua_pushliteral(L, "");
+  else
+    luaL_where(L, 1);
+}
+
+/* luaL_error, with the position ombix_where gives */
+static void raiseat (lua_State* L, const char* fmt, ...)
+{
+  va_list argp;
+  va_start(argp, fmt);
+  ombix_where(L);
+  lua_pushvfstring(L, fmt, argp);
+  va_end(argp);
+  lua_concat(L, 2);
+  lua_error(L);
+}
+
 void ombix_error (lua_State* L, const char* msg, ombix_Error* err)
 {
   const char* provided;
   /* without a record there is nothing to detail: raise the text itself */
   if (msg[0] != '#' || err == NULL) {
-    luaL_error(L, "%s", msg);
+    raiseat(L, "%s", msg);
     return;
   }
   if (msg[1] == 'f') {
     pushfailure(L, err);
-    luaL_error(L, "%s\n     %s\n", msg + 2, lua_tostring(L, -1));
+    raiseat(L, "%s\n     %s\n", msg + 2, lua_tostring(L, -1));
     return;
   }
   provided = ombix_typename(L, err->index);
   if (msg[1] == 'v') {
     if (err->array)
-      luaL_error(L, "%s\n     value is array of '%s'; array of '%s' expected.\n",
-                 msg + 2, provided, err->type);
+      raiseat(L, "%s\n     value is array of '%s'; array of '%s' expected.\n",
+            msg + 2, provided, err->type);
     else
-      luaL_error(L, "%s\n     value is '%s'; '%s' expected.\n",
-                 msg + 2, provided, err->type);
+      raiseat(L, "%s\n     value is '%s'; '%s' expected.\n", msg + 2, provided, err->type);
   }
 }
 

@@ -8,6 +8,8 @@
 
 #include <string.h>
 
+/* the runtime itself: the functions of ombix.h, not the fast paths of bindings */
+#define OMBIX_CORE
 #include "ombix.h"
 
 /* absent: fewer values on the stack than the index's absolute value */
@@ -132,10 +134,10 @@ typedef struct ombix_Box {
 /* the box at lo; NULL for any other value */
 static inline ombix_Box* ombix_tobox (lua_State* L, int lo)
 {
-  ombix_Box* b;
-  if (lua_type(L, lo) != LUA_TUSERDATA || ombix_compat_udatalen(L, lo) != sizeof(ombix_Box))
+  /* a light userdata has no length: two calls tell a box */
+  ombix_Box* b = (ombix_Box*)lua_touserdata(L, lo);
+  if (b == NULL || ombix_compat_udatalen(L, lo) != sizeof(ombix_Box))
     return NULL;
-  b = (ombix_Box*)lua_touserdata(L, lo);
   return b->magic == OMBIX_BOXMAGIC ? b : NULL;
 }
 
@@ -156,7 +158,9 @@ static inline ombix_Type* ombix_boxtype (lua_State* L, int lo)
 /* a type name without its "const " (conversions of addresses ignore constness) */
 static inline const char* ombix_plainname (const char* name)
 {
-  return name[0] == 'c' && strncmp(name, "const ", 6) == 0 ? name + 6 : name;
+  /* byte by byte: every check asks, and many names begin with a c */
+  return name[0] == 'c' && name[1] == 'o' && name[2] == 'n' && name[3] == 's' &&
+         name[4] == 't' && name[5] == ' ' ? name + 6 : name;
 }
 
 #ifdef __cplusplus
@@ -226,6 +230,9 @@ void ombix_pushbox (lua_State* L, void* value, ombix_Type* t);
 
 /* ombix_event.c: pushes a table of the class events, made once per state */
 void ombix_pushclassevents (lua_State* L);
+/* 1 when the running C function is an event that runs accessors in its own
+   frame (ombix_event.c): an error raised then is the accessor's */
+int ombix_inaccessor (lua_State* L);
 
 /* ombix_map.c: the collector of a heap array of objects, in its metatable */
 int ombix_collectarray (lua_State* L);

@@ -237,12 +237,15 @@ void ombix_addbase (lua_State* L, const char* type, const char* base, ombix_Cast
 ** circular ends.
 */
 
+/* names compared on every check: most differ in their first byte */
+#define samename(a,b)	((a)[0] == (b)[0] && strcmp(a, b) == 0)
+
 /* 1 when t is base, or the type named name (one of the two given), or derived
    from it */
 static int reaches (const ombix_Type* t, const ombix_Type* base, const char* name, int depth)
 {
   int i;
-  if (name ? strcmp(t->name, name) == 0 : t == base)
+  if (name ? samename(t->name, name) : t == base)
     return 1;
   if (depth >= OMBIX_MAXCHAIN)
     return 0;
@@ -265,26 +268,29 @@ int ombix_isa (const ombix_Type* t, const ombix_Type* base)
   return reaches(t, base, NULL, 0);
 }
 
-int ombix_upcast (const ombix_Type* t, void** p, const char* name)
+/* The walk of ombix_upcast: the first base, depth-first in declaration order,
+   whose bases reach the type named name; *p converted on the way there. */
+static int climb (const ombix_Type* t, void** p, const char* name, int depth)
 {
-  int depth;
-  /* the usual case: the label is the type asked for */
-  if (strcmp(t->name, name) == 0)
+  int i;
+  if (samename(t->name, name))
     return 1;
-  for (depth = 0; depth < OMBIX_MAXCHAIN; depth++) {
-    int i;
-    for (i = 0; i < t->nbases; i++)
-      if (reaches(t->bases[i].type, NULL, name, depth + 1))
-        break;
-    if (i == t->nbases)
-      return 0;
-    if (*p && t->bases[i].up)
-      *p = t->bases[i].up(*p);
-    t = t->bases[i].type;
-    if (strcmp(t->name, name) == 0)
+  if (depth >= OMBIX_MAXCHAIN)
+    return 0;
+  for (i = 0; i < t->nbases; i++) {
+    const ombix_Base* b = &t->bases[i];
+    void* q = *p && b->up ? b->up(*p) : *p;
+    if (climb(b->type, &q, name, depth + 1)) {
+      *p = q;
       return 1;
+    }
   }
   return 0;
+}
+
+int ombix_upcast (const ombix_Type* t, void** p, const char* name)
+{
+  return climb(t, p, name, 0);
 }
 
 static int downcast (const ombix_Type* t, const ombix_Type* base, void** p, int depth)
@@ -323,15 +329,14 @@ int ombix_downcast (const ombix_Type* t, const ombix_Type* base, void** p)
 
 void* ombix_toobject (lua_State* L, int narg, const char* type, void* def)
 {
-  ombix_Box* b;
+  ombix_Box* b = ombix_tobox(L, narg);
   void* p;
-  if (isabsent(L, narg))
-    return def;
-  b = ombix_tobox(L, narg);
-  if (b == NULL || b->type == NULL)
+  if (b == NULL)
+    return isabsent(L, narg) ? def : NULL;
+  if (b->type == NULL)
     return NULL;
   type = ombix_plainname(type);
-  if (strcmp(b->type->plain->name, type) == 0)      /* the usual case */
+  if (samename(b->type->plain->name, type))         /* the usual case */
     return b->value;
   p = b->value;
   return ombix_upcast(b->type->plain, &p, type) ? p : NULL;

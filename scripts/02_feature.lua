@@ -69,6 +69,34 @@ local function cident (s)
   return (gsub(s, "[^%w_]", function (c) return format("_%02X", strbyte(c)) end))
 end
 
+-- Wrapper names join the C names of the scopes and the Lua name with "_", so two
+-- scopes can spell one (A_b::c and A::b_c), and so can an operator and a method
+-- named after its key. Each name records the first feature that took it (in the
+-- package, the root of the scopes); a feature of another scope or Lua name adds
+-- "_" until the name is its own. Only the overloads of one Lua name in one scope
+-- share a name, and they are numbered after it.
+function classFeature:wrapperbase ()
+  local root = self.parent
+  while root.parent do
+    root = root.parent
+  end
+  local owners = root.wrapperowners
+  if not owners then
+    owners = {}
+    root.wrapperowners = owners
+  end
+  local base = self:cfuncname("ombix")
+  local owner = owners[base]
+  while owner and (owner.parent ~= self.parent or owner.lname ~= self.lname) do
+    base = base .. "_"
+    owner = owners[base]
+  end
+  if not owner then
+    owners[base] = self
+  end
+  return base
+end
+
 function classFeature:cfuncname (n)
   if self.parent then
     n = self.parent:cfuncname(n)

@@ -50,6 +50,18 @@ local function onlybreaks (s)
   return strrep("\n", linebreaks(s))
 end
 
+-- "word *" (blanks and line breaks between them too) as the one word pseudo, the
+-- line breaks kept in front of it.
+local function pseudotype (code, word, pseudo)
+  code = gsub(code, "([^%w_])" .. word .. "[ \t]*%*", "%1" .. pseudo .. " ")
+  if not strfind(code, word .. "[ \t]*\n%s*%*") then
+    return code
+  end
+  return gsub(code, "([^%w_])" .. word .. "([ \t]*\n%s*)%*", function (before, blanks)
+    return before .. onlybreaks(blanks) .. pseudo .. " "
+  end)
+end
+
 -- Positions. The package text is made of segments, each a stretch of one source
 -- (the package, an included file) starting at a known line of it. A source is
 -- { file, dir, parent (the including source), at (the line of the directive there),
@@ -1113,17 +1125,24 @@ function classPackage:preprocess ()
     code = gsub(code, "%f[%w_]constexpr%f[^%w_]", "const")
   end
 
+  -- These joins may take line breaks from between the words: they go in front of
+  -- the joined word, so that the lines after it keep their numbers.
   code = gsub(code, "[ \t]*@[ \t]*", "@")
+  if strfind(code, "%s@") or strfind(code, "@%s") then
+    code = gsub(code, "([%w_]*)(%s*)@(%s*)", function (name, before, after)
+      return onlybreaks(before .. after) .. name .. "@"
+    end)
+  end
   -- a name in parentheses after its type, as macros write it: int (f) (void)
   if strfind(code, "%)%s*%(") then
     code = string_gsub(code, "(%f[%w_][%a_][%w_]*[%s%*&]+)%(%s*([%a_][%w_]*)%s*%)(%s*%()", "%1%2%3")
   end
 
   -- one-word pseudo-types for the pointer types with a kind of their own
-  code = gsub(code, "([^%w_])void[ \t]*%*", "%1_userdata ")
-  code = gsub(code, "([^%w_])void[ \t]*%*", "%1_userdata ")
-  code = gsub(code, "([^%w_])char[ \t]*%*", "%1_cstring ")
-  code = gsub(code, "([^%w_])lua_State[ \t]*%*", "%1_lstate ")
+  code = pseudotype(code, "void", "_userdata")
+  code = pseudotype(code, "void", "_userdata")
+  code = pseudotype(code, "char", "_cstring")
+  code = pseudotype(code, "lua_State", "_lstate")
 
   code = gsub(code, "\7%[(%d+)\n*%]\8", function (n) return L[tonumber(n)] end)
   code = gsub(code, "\7<(%d+)\n*>\8", function (n) return C[tonumber(n)] end)

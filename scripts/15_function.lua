@@ -134,7 +134,7 @@ function _Function (t)
       class._delete = true
     end
   end
-  t.cname = t:cfuncname("ombix") .. t:overload()
+  t.cname = t:wrapperbase() .. t:overload()
   return t
 end
 

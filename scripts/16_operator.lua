@@ -135,7 +135,7 @@ end
 function classOperator:name_after_key (class)
   local callee = self.name
   self.name = "operator_" .. strsub(self.lname, 2)
-  self.cname = self:cfuncname("ombix") .. class:overload(self.lname)
+  self.cname = self:wrapperbase() .. class:overload(self.lname)
   self.name = callee
 end
 

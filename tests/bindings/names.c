@@ -6,3 +6,5 @@ int my_operator (int i) { return i + 3; }
 int quote_f (int i) { return i * 10; }
 int slash_g (int i) { return i * 20; }
 int tri_h (int i) { return i * 30; }
+int c (void) { return 7; }
+int b_c (void) { return 8; }

@@ -20,6 +20,8 @@ int my_operator (int i);
 int quote_f (int i);
 int slash_g (int i);
 int tri_h (int i);
+int c (void);
+int b_c (void);
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,6 @@
--- Names beginning with "operator" are functions, and Lua names with quotes,
--- backslashes and trigraphs reach Lua exactly as the package wrote them.
+-- Names beginning with "operator" are functions, Lua names with quotes,
+-- backslashes and trigraphs reach Lua exactly as the package wrote them, and
+-- A_b.c and A.b_c have wrappers of their own.
 
 local function eq (got, want, what)
   if got ~= want then
@@ -26,3 +27,6 @@ eq(_G['tab\\tb'], 1, "tab\\tb")
 -- the error message of a failed call names the function as Lua knows it
 local ok, msg = pcall(_G['f"q'], "x")
 assert(not ok and string.find(msg, "error in function 'f\"q'.", 1, true), msg)
+
+eq(A_b.c(), 7, "A_b.c")
+eq(A.b_c(), 8, "A.b_c")

@@ -62,6 +62,10 @@ local cases = {
   { "#define A A+A+A\n#if A > 1\n#endif\n", "pkg.pkg:2: error: the condition 'A > 1' expands too many macros\n" },
   -- a directive continued at the end of the text ends there
   { "int f ();\n#pragma x \\", "" },
+  -- pointer words and renamings split across lines are joined, and the lines after
+  -- them keep their numbers
+  { "void f (void\n* p);\nint g (char\n* s);\nint h (int x@\nfx);\nint k (int a = );\n",
+    "pkg.pkg:7: error: missing default value after 'int a ='\n    int k (int a = );\n" },
 }
 
 local list = {}

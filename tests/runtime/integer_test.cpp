@@ -315,4 +315,53 @@ TEST_F(Integers, pushes_give_integers_where_lua_has_them) {
   }
 }
 
+// Bindings check and convert through inline fast paths (ombix.h) that take the
+// plain cases themselves: every value, near every bound, must get from them
+// what the runtime's own functions give.
+TEST_F(Integers, fast_paths_answer_as_the_runtime_does) {
+  const int ranges[] = {OMBIX_RANGE(signed char), OMBIX_RANGE(unsigned char), OMBIX_RANGE(int),
+                        OMBIX_RANGE(unsigned int), OMBIX_INDEXRANGE(int), OMBIX_RANGE(long long),
+                        OMBIX_RANGE(unsigned long long), OMBIX_INDEXRANGE(long long), color_range,
+                        signed_range};
+  const char* values[] = {
+      "0", "1", "-1", "0.5", "-0.5", "-0.99", "2.5", "127", "128", "-128", "-129", "-128.5",
+      "255", "255.9", "256", "2^31 - 1", "2^31", "-2^31", "-2^31 - 1", "-2^31 + 0.5",
+      "2^32 - 1", "2^32", "2^53", "2^63", "-2^63", "2^64", "-2^64", "1/0", "-1/0", "0/0",
+      "math.maxinteger or 2^63", "math.mininteger or -2^63", "'12'", "'-3.5'", "' 7 '",
+      "'0x10'", "'x'", "''", "nil", "true", "{}", "print"};
+  for (int range : ranges) {
+    for (const char* v : values) {
+      for (int present = 0; present <= 1; present++) {
+        lua_settop(L, 0);
+        if (present) push(v);
+        const std::string what = std::string(v) + (present ? "" : " (absent)") + ", range " +
+                                 std::to_string(range);
+        ombix_Error fast = {0, 0, nullptr}, full = {0, 0, nullptr};
+        EXPECT_EQ(ombix_isexactinteger(L, 1, range), (ombix_isexactinteger)(L, 1, range)) << what;
+        for (int def = 0; def <= 1; def++) {
+          EXPECT_EQ(ombix_isinteger(L, 1, "T", range, def, &fast),
+                    (ombix_isinteger)(L, 1, "T", range, def, &full)) << what;
+          EXPECT_EQ(fast.type, full.type) << what;
+          EXPECT_EQ(ombix_tointeger(L, 1, range, def ? 9 : 0),
+                    (ombix_tointeger)(L, 1, range, def ? 9 : 0)) << what;
+          EXPECT_EQ(ombix_tounsigned(L, 1, range, def ? 9 : 0),
+                    (ombix_tounsigned)(L, 1, range, def ? 9 : 0)) << what;
+          EXPECT_EQ(ombix_isnumber(L, 1, def, &fast), (ombix_isnumber)(L, 1, def, &full)) << what;
+          EXPECT_EQ(ombix_isstring(L, 1, def, &fast), (ombix_isstring)(L, 1, def, &full)) << what;
+          EXPECT_EQ(fast.type, full.type) << what;
+          EXPECT_EQ(ombix_isnoobj(L, 1, &fast), (ombix_isnoobj)(L, 1, &full)) << what;
+          const lua_Number n = ombix_tonumber(L, 1, def ? 9 : 0);
+          const lua_Number m = (ombix_tonumber)(L, 1, def ? 9 : 0);
+          EXPECT_TRUE(n == m || (n != n && m != m)) << what;
+          const char* a = ombix_tostring(L, 1, def ? "d" : nullptr);
+          const char* b = (ombix_tostring)(L, 1, def ? "d" : nullptr);
+          EXPECT_EQ(a == nullptr, b == nullptr) << what;
+          if (a && b) EXPECT_STREQ(a, b) << what;
+        }
+        EXPECT_EQ(lua_gettop(L), present) << what;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -125,6 +125,18 @@ static int ombix_get_Pair_a (lua_State* ombix_S)
  return 1;
 }
 
+/* set function: a of class Pair */
+static int ombix_set_Pair_a (lua_State* ombix_S)
+{
+ Pair* self = (Pair*)  ombix_toobject(ombix_S,1,"Pair",0);
+ ombix_Error ombix_err;
+ if (!self) ombix_error(ombix_S,"invalid 'self' in accessing variable 'a'",NULL);
+ if (!ombix_isnumber(ombix_S,2,0,&ombix_err))
+ ombix_error(ombix_S,"#vinvalid type in variable assignment.",&ombix_err);
+ self->a = ((double)  ombix_tonumber(ombix_S,2,0));
+ return 0;
+}
+
 /* get function: counter */
 static int ombix_get_counter (lua_State* ombix_S)
 {
@@ -174,7 +186,7 @@ OMBIX_API int MINIBIND_OPEN (lua_State* ombix_S)
  ombix_cclass(ombix_S,"Pair","Pair","",NULL);
 #endif
  ombix_beginmodule(ombix_S,"Pair");
- ombix_variable(ombix_S,"a",ombix_get_Pair_a,NULL);
+ ombix_variable(ombix_S,"a",ombix_get_Pair_a,ombix_set_Pair_a);
  ombix_endmodule(ombix_S);
  ombix_variable(ombix_S,"counter",ombix_get_counter,ombix_set_counter);
  ombix_array(ombix_S,"slots",ombix_get_slots,NULL,3);
