@@ -586,6 +586,34 @@ local function anonymousmembers (b)
   classContainer.curr:parse(strsub(b, 2, -2), base)
 end
 
+-- A friend declaration: the whole statement.
+local function matchfriend (s, pos)
+  local b = strfind(s, "^%s*friend%f[^%w_]", pos)
+  if b then
+    local stop = statementend(s, pos)
+    local _, e = strfind(s, "^%s*", stop + 1)
+    return b, e, strsub(s, b, stop)
+  end
+end
+
+-- A friend operator of a class (friend Vec operator* (double, const Vec&)) is a
+-- free operator of the enclosing scope, which only argument-dependent lookup
+-- finds: it is called by its plain name. Other friends bind nothing.
+local function friend (text)
+  local class = classContainer.curr
+  if class.classtype ~= "class" or not strfind(text, "%f[%w_]operator%f[^%w_]") then
+    return
+  end
+  local outer = class.prox
+  local n = outer.n
+  pop()
+  outer:parse(gsub(text, "^%s*friend%s+", ""), nil)
+  push(class)
+  for i = n + 1, outer.n do
+    outer[i].name = gsub(outer[i].name, "^.*::", "")
+  end
+end
+
 local luablock = { "^%s*(%b\1\2)", false, function (c) Code(strsub(c, 2, -2)) end }
 local cblock = { "^%s*(%b\3\4)", false, function (c) Verbatim("{" .. strsub(c, 2, -2) .. "\n}\n", "r") end }
 local verbatimline = { "^%s*%$(.-\n)", false, function (l) Verbatim(l) end }
@@ -609,7 +637,7 @@ local rules = {
   define,
   -- what is read and skipped: templates, friends, assertions, using-declarations
   { matchtemplate, true, template, lead = "template" },
-  { statementof("^%s*(friend)%f[^%w_]"), true, function () end, lead = "friend" },
+  { matchfriend, true, friend, lead = "friend" },
   { "^%s*static_assert%s*%b()%s*;%s*", true, function () end },
   alias,
   { "^%s*using%s[^;]*;%s*", true, function () end },

@@ -539,6 +539,26 @@ assert(lib.Error("boom") and r.lines == nil and r.sum == nil)]],
     pkg = '$include "lib.hpp"\n',
     lua = "assert(u.size(2) == 6 and u.size(2, u.Unit.Metre) == 2)",
   }),
+  case("friend_operators_defined_in_their_class_are_bound", {
+    files = { ["lib.hpp"] = [[
+#include <ostream>
+namespace m {
+class V {
+public:
+  V (double a = 0) : x(a) {}
+  double x;
+  friend V operator* (double k, const V& v) { return V(k * v.x); }
+  friend bool operator== (const V& a, const V& b) { return a.x == b.x; }
+  friend std::ostream& operator<< (std::ostream& os, const V& v) { return os << "V(" << v.x << ")"; }
+  friend class W;
+};
+}
+]] },
+    pkg = '$include "lib.hpp"\n',
+    lua = [[local a = m.V(2)
+assert((3 * a).x == 6 and a == m.V(2) and a ~= m.V(3))
+assert(tostring(a) == "V(2)")]],
+  }),
   -- 10. std::string is C++ only: compiled as C, the binding stops at once
   -- with an error that says so; arrays of it are no parameters
   case("std_string_binding_compiled_as_c_says_it_needs_cplusplus", {
