@@ -7,7 +7,7 @@ local p = ch_point()
 eq(p.x, 0, "a zeroed struct")
 p.x, p.y = 2, 3
 eq(ch_sum(p, CH_DOUBLE), 10, "struct and enum tags as parameters")
-eq(ch_sum(ch_point:new(), CH_PLAIN), 0)
+eq(ch_sum(ch_point(), CH_PLAIN), 0)
 
 local l = ch_list_new()
 for i = 1, 3 do eq(ch_list_push(l, i), 1) end
