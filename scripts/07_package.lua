@@ -691,7 +691,7 @@ end
 -- own expansion; the expanded text takes one line, followed by the line breaks
 -- of the text it replaces.
 local identifier = "%f[%w_][%a_][%w_]*"
-local maxmacrodepth, maxmacroexpansions, macroexpansions = 64, 1000000, 0
+local maxmacrodepth, maxmacroexpansions, macroexpansions = 64, 200000, 0
 
 -- The arguments of a function-like macro's use whose name ends before pos: a
 -- list, and the position of the closing parenthesis; nil when no "(" follows.
