@@ -498,15 +498,20 @@ local function templatename (s)
   return name or "?"
 end
 
--- A template declaration, with its text for the warning.
-local function matchtemplate (s, pos)
-  local b = strfind(s, "^%s*template%f[^%w_]", pos)
-  if b then
-    local stop = statementend(s, pos)
-    local _, e = strfind(s, "^%s*", stop + 1)
-    return b, e, strsub(s, b, stop)
+-- A matcher of a statement that begins with the word w, whose capture is the
+-- statement's text: a template declaration (for its warning), a friend.
+local function wholestatement (w)
+  local pattern = "^%s*" .. w .. "%f[^%w_]"
+  return function (s, pos)
+    local b = strfind(s, pattern, pos)
+    if b then
+      local stop = statementend(s, pos)
+      local _, e = strfind(s, "^%s*", stop + 1)
+      return b, e, strsub(s, b, stop)
+    end
   end
 end
+local matchtemplate, matchfriend = wholestatement("template"), wholestatement("friend")
 
 local function template (text)
   skipstatement("template '" .. templatename(text) .. "' is not bound (templates are skipped)")
@@ -584,16 +589,6 @@ local function anonymousmembers (b)
   local base = bodybase
   bodybase = nil
   classContainer.curr:parse(strsub(b, 2, -2), base)
-end
-
--- A friend declaration: the whole statement.
-local function matchfriend (s, pos)
-  local b = strfind(s, "^%s*friend%f[^%w_]", pos)
-  if b then
-    local stop = statementend(s, pos)
-    local _, e = strfind(s, "^%s*", stop + 1)
-    return b, e, strsub(s, b, stop)
-  end
 end
 
 -- A friend operator of a class (friend Vec operator* (double, const Vec&)) is a
