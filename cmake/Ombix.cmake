@@ -65,6 +65,11 @@ endfunction()
 # ombix_generate(<output> <package> [NAME <pkg>] [HEADER <h>] [WORKING_DIRECTORY <dir>]
 #                [GENERATOR <target>] [DEPENDS ...])
 # Writes the binding file <output> for <package> with the generator.
+# the dependency files name absolute paths, which Ninja takes as they are
+if(POLICY CMP0116)
+  cmake_policy(SET CMP0116 NEW)
+endif()
+
 function(ombix_generate output package)
   cmake_parse_arguments(G "" "NAME;HEADER;WORKING_DIRECTORY;GENERATOR" "DEPENDS" ${ARGN})
   if(NOT G_GENERATOR)
@@ -83,11 +88,19 @@ function(ombix_generate output package)
     list(APPEND args -H ${G_HEADER})
     list(APPEND outputs ${G_HEADER})
   endif()
+  # Ninja also reads the files the run read (headers bound whole included)
+  set(depfile)
+  set(command $<TARGET_FILE:${G_GENERATOR}> ${args} ${package})
+  if(CMAKE_GENERATOR MATCHES "Ninja")
+    set(depfile DEPFILE ${output}.d)
+    set(command ${CMAKE_COMMAND} -E env OMBIX_DEPFILE=${output}.d ${command})
+  endif()
   add_custom_command(
     OUTPUT ${outputs}
-    COMMAND $<TARGET_FILE:${G_GENERATOR}> ${args} ${package}
+    COMMAND ${command}
     WORKING_DIRECTORY ${G_WORKING_DIRECTORY}
     DEPENDS ${G_GENERATOR} ${package_path} ${G_DEPENDS}
+    ${depfile}
     COMMENT "ombix ${package}"
     VERBATIM)
 endfunction()

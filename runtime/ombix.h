@@ -86,6 +86,14 @@ typedef struct ombix_Tried {
 #define OMBIX_CATCH(L)
 #endif
 
+/* A class of a header that declares no constructor has the implicit one: in C,
+   a zeroed block, which the default release frees. */
+#ifdef __cplusplus
+#define OMBIX_NEW(T)	new T()
+#else
+#define OMBIX_NEW(T)	((T*) calloc(1, sizeof(T)))
+#endif
+
 /* a Lua string as C sees it: its bytes, embedded zeros kept, and their number */
 typedef struct ombix_String {
   const char* data;   /* NULL for an absent argument */

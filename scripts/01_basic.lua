@@ -14,6 +14,10 @@ _basic = {
   ["double"] = "number",
   ["_cstring"] = "string",
   ["char*"] = "string",
+  -- a byte buffer to read (const unsigned char* data, with its size): the
+  -- bytes of a Lua string
+  ["unsigned char*"] = "string",
+  ["signed char*"] = "string",
   ["_userdata"] = "userdata",
   ["void*"] = "userdata",
   ["bool"] = "boolean",
@@ -217,6 +221,12 @@ function typevar (type)
       return t
     end
     return ft
+  end
+  -- unknown in a known class: Value::Members is Json::Value::Members
+  local _, _, head, rest = strfind(type, "^([_%w]+)::(.+)$")
+  local scope = head and findtype(head)
+  if scope and scope ~= head and not isbasic(scope) then
+    type = scope .. "::" .. rest
   end
   _usertype[type] = type
   return type

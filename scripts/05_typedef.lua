@@ -24,6 +24,9 @@ end
 -- alias (typedef Foo* FooPtr;) is recorded with its mark: declarations spell it
 -- out as its target. Array and function types are recorded as unsupported.
 function Typedef (s)
+  if strfind(s, "<", 1, true) then
+    return templatetypedef(s)
+  end
   local names = splitlist(s)
   if names.n > 1 then
     local _, _, base = strfind(gsub(names[1], "%b[]", ""), "^(.-)[%s%*&]*[_%w]+%s*$")
@@ -66,25 +69,42 @@ function Typedef (s)
   })
 end
 
+-- An alias of a template type: std::basic_string<char, ...> is std::string
+-- (jsoncpp's String); declarations of any other are not bound.
+function templatetypedef (s)
+  local _, _, target, name = strfind(s, "^(.-)%s*([_%w]+)$")
+  if not name then
+    unsupported("typedef '" .. showcode(s) .. "' names no type")
+  end
+  if strfind(target, "^std::basic_string%s*<%s*char%s*[,>]") then
+    return Typedef("std::string " .. name)
+  end
+  _unsupportedtypes[name] = "a template type (templates are not bound)"
+end
+
 -- typedef void (*name)(...); and function types: not bound yet.
 function FunctionTypedef (n)
   _unsupportedtypes[n] = "a function pointer type (callbacks are not bound yet)"
 end
 
--- typedef struct X Y; declares the type X (as struct X; does, unless it is known
+-- typedef struct X Y; (or union) declares the type X (as struct X; does, unless it is known
 -- already) and Y as its alias, when Y is another name or a pointer.
-function TypedefStruct (n, a)
+function TypedefStruct (n, a, keyword)
   local curr = classContainer.curr
   if not curr.classes[n] and not findtype(n) then
     Class(n, "", "")
   end
   a = gsub(a, "^%s*(.-)%s*$", "%1")
   if a ~= n then
+    declaretag(n, keyword == "union" and "union" or "struct")
     Typedef(n .. " " .. a)
+  else
+    _ctypedefs[n] = true
   end
 end
 
 function _Typedef (t)
+  _ctypedefs[t.utype] = true
   if not t.type or t.type == "" then
     unsupported("typedef '" .. showcode(t.utype) .. "' names no type")
   end

@@ -211,6 +211,17 @@ function classContainer:findtype (type)
   if _basic[type] then
     return type
   end
+  -- a type of a class in scope: CharReader::Factory in namespace Json
+  local _, _, head, rest = strfind(type, "^([_%w]+)::(.+)$")
+  if head then
+    local scope = self:findtype(head)
+    if scope and scope ~= head then
+      local full = scope .. "::" .. rest
+      if _usertype[full] or global_typedefs[full] then
+        return full
+      end
+    end
+  end
   return nil
 end
 
@@ -303,8 +314,11 @@ function statementend (s, pos)
         local semi = strfind(s, ";", e + 1, true)
         return semi or e
       end
-      local _, e2 = strfind(s, "^%s*;", e + 1)
-      return e2 or e
+      -- a braced member initialiser (: value{a, b} {...}) goes on to the body
+      if not strfind(s, "^%s*[,{]", e + 1) then
+        local _, e2 = strfind(s, "^%s*;", e + 1)
+        return e2 or e
+      end
     end
     p = e + 1
   end
@@ -330,7 +344,8 @@ local function publicbases (clause, keyword)
         how = w
       end
     end
-    local _, _, base = strfind(piece, "([_%w][_%w]*)$")
+    local _, _, base = strfind(piece, "([_%w][_%w:]*)$")
+    base = base and gsub(base, "^::", "")
     if how == "public" and base and not access[base] then
       tinsert(bases, base)
     end
@@ -356,6 +371,9 @@ end
 local function classrule (keyword)
   return function (n, p, b)
     local bases = classclause(n, p, keyword)
+    if keyword ~= "class" then
+      declaretag(n, keyword)
+    end
     markbody()
     Class(n, bases, b, keyword)
   end
@@ -466,22 +484,34 @@ end
 
 -- The name a template declaration declares, for its warning.
 local function templatename (s)
-  local _, _, name = strfind(s, "^%s*template%s*%b<>%s*[%w_]*%s*class%s+([_%w]+)")
-  if not name then _, _, name = strfind(s, "^%s*template%s*%b<>%s*[%w_]*%s*struct%s+([_%w]+)") end
-  if not name then _, _, name = strfind(s, "([~_%w]+)%s*%(") end
-  if not name then _, _, name = strfind(s, "([_%w]+)%s*[=;]") end
+  -- the declaration without its template heads, argument lists and bodies
+  local d = gsub(s, "^%s*template%s*%b<>%s*", "")
+  while strfind(d, "^template%s*<") do
+    d = gsub(d, "^template%s*%b<>%s*", "")
+  end
+  d = string.gsub(string.gsub(d, "%b{}", ";"), "%b<>", "")
+  local _, _, name = strfind(d, "^[%w_%s]-%f[%w_]class%s+([_%w]+)")
+  if not name then _, _, name = strfind(d, "^[%w_%s]-%f[%w_]struct%s+([_%w]+)") end
+  if not name then _, _, name = strfind(d, "(operator%s*[^%w_%s%(]+)%s*%(") end
+  if not name then _, _, name = strfind(d, "([~_%w][_%w:]*)%s*%(") end
+  if not name then _, _, name = strfind(d, "([_%w]+)%s*[=;]") end
   return name or "?"
 end
 
--- A template declaration, with its text for the warning.
-local function matchtemplate (s, pos)
-  local b = strfind(s, "^%s*template%f[^%w_]", pos)
-  if b then
-    local stop = statementend(s, pos)
-    local _, e = strfind(s, "^%s*", stop + 1)
-    return b, e, strsub(s, b, stop)
+-- A matcher of a statement that begins with the word w, whose capture is the
+-- statement's text: a template declaration (for its warning), a friend.
+local function wholestatement (w)
+  local pattern = "^%s*" .. w .. "%f[^%w_]"
+  return function (s, pos)
+    local b = strfind(s, pattern, pos)
+    if b then
+      local stop = statementend(s, pos)
+      local _, e = strfind(s, "^%s*", stop + 1)
+      return b, e, strsub(s, b, stop)
+    end
   end
 end
+local matchtemplate, matchfriend = wholestatement("template"), wholestatement("friend")
 
 local function template (text)
   skipstatement("template '" .. templatename(text) .. "' is not bound (templates are skipped)")
@@ -508,7 +538,7 @@ end
 local function matchtypedefstruct (s, pos)
   local b, e, kw, n, a = strfind(s, "^%s*typedef%s+(%a+)%s+([_%w]+)%s*([%*&%s]*[_%w]+)%s*;%s*", pos)
   if b and (kw == "struct" or kw == "union" or kw == "class") then
-    return b, e, n, a
+    return b, e, n, a, kw
   end
 end
 
@@ -523,6 +553,62 @@ local function statementof (pattern)
   end
 end
 
+-- typedef struct { ... } Name, *NamePtr; declares the class and the other
+-- names as its aliases.
+local function typedefclass (keyword)
+  return function (tag, b, n, more)
+    markbody()
+    Class(n, "", b, keyword)
+    -- struct tag names the class too
+    if tag ~= "" and tag ~= gsub(n, "@.*$", "") then
+      Typedef(gsub(n, "@.*$", "") .. " " .. tag)
+    end
+    if strfind(more, "%S") then
+      if not strfind(more, "^%s*,") then
+        error("#parse error")
+      end
+      for d in string.gfind(strsub(more, 2), "[^,]+") do
+        Typedef(gsub(n, "@.*$", "") .. " " .. d)
+      end
+    end
+  end
+end
+
+local function typedefpointer (keyword, tag, b, declarators)
+  declaretag(tag, keyword)
+  markbody()
+  Class(tag, "", b, keyword)
+  for d in string.gfind(declarators, "[^,]+") do
+    Typedef(tag .. " " .. d)
+  end
+end
+
+-- The members of an anonymous union or struct are members of the enclosing class.
+local function anonymousmembers (b)
+  markbody()
+  local base = bodybase
+  bodybase = nil
+  classContainer.curr:parse(strsub(b, 2, -2), base)
+end
+
+-- A friend operator of a class (friend Vec operator* (double, const Vec&)) is a
+-- free operator of the enclosing scope, which only argument-dependent lookup
+-- finds: it is called by its plain name. Other friends bind nothing.
+local function friend (text)
+  local class = classContainer.curr
+  if class.classtype ~= "class" or not strfind(text, "%f[%w_]operator%f[^%w_]") then
+    return
+  end
+  local outer = class.prox
+  local n = outer.n
+  pop()
+  outer:parse(gsub(text, "^%s*friend%s+", ""), nil)
+  push(class)
+  for i = n + 1, outer.n do
+    outer[i].name = gsub(outer[i].name, "^.*::", "")
+  end
+end
+
 local luablock = { "^%s*(%b\1\2)", false, function (c) Code(strsub(c, 2, -2)) end }
 local cblock = { "^%s*(%b\3\4)", false, function (c) Verbatim("{" .. strsub(c, 2, -2) .. "\n}\n", "r") end }
 local verbatimline = { "^%s*%$(.-\n)", false, function (l) Verbatim(l) end }
@@ -534,7 +620,7 @@ local label = { matchlabel, false, function (w)
   end
 end }
 local empty = { "^%s*;%s*", false, function () end }
-local define = { "^%s*#define%s%s*([^%s]*)[^\n]*\n%s*", true, function (n) Define(n) end }
+local define = { "^%s*#define%s%s*([^%s]*)([^\n]*)\n%s*", true, function (n, v) Define(n, v) end }
 local alias = { "^%s*using%s+([_%w]+)%s*=%s*([^;{]-)%s*;%s*", true, function (n, t) Typedef(t .. " " .. n) end }
 
 local rules = {
@@ -546,45 +632,83 @@ local rules = {
   define,
   -- what is read and skipped: templates, friends, assertions, using-declarations
   { matchtemplate, true, template, lead = "template" },
-  { statementof("^%s*(friend)%f[^%w_]"), true, function () end, lead = "friend" },
+  { matchfriend, true, friend, lead = "friend" },
   { "^%s*static_assert%s*%b()%s*;%s*", true, function () end },
   alias,
   { "^%s*using%s[^;]*;%s*", true, function () end },
   -- enum class, enum struct, enums with an underlying type, forward declarations
   { "^%s*enum%s+class%s+([_%w]+)[^{;]*(%b{})%s*;?%s*", true, function (n, b) Enumerate(n, b, true) end },
   { "^%s*enum%s+struct%s+([_%w]+)[^{;]*(%b{})%s*;?%s*", true, function (n, b) Enumerate(n, b, true) end },
-  { "^%s*enum%s+([_%w]*)%s*:[^{;]*(%b{})%s*;?%s*", true, function (n, b) Enumerate(n, b) end },
+  { "^%s*enum%s+([_%w]*)%s*:[^{;]*(%b{})%s*;?%s*", true, function (n, b) declaretag(n, "enum") Enumerate(n, b) end },
   { "^%s*enum%s+class%s+([_%w]+)[^;{]*;%s*", true, function (n) Typedef("int " .. n) end },
   { "^%s*enum%s+struct%s+([_%w]+)[^;{]*;%s*", true, function (n) Typedef("int " .. n) end },
   { "^%s*enum%s+([_%w]+)%s*:[^;{]*;%s*", true, function (n) Typedef("int " .. n) end },
   -- enum, typedef enum
-  { "^%s*enum%s+(%S*)%s*(%b{})%s*;?%s*", true, function (n, b) Enumerate(n, b) end },
-  { "^%s*typedef%s+enum%f[^%w_][^{]*(%b{})%s*([%w_][^%s]*)%s*;%s*", true, function (b, n) Enumerate(n, b) end },
+  { "^%s*enum%s+(%S*)%s*(%b{})%s*;?%s*", true, function (n, b) declaretag(n, "enum") Enumerate(n, b) end },
+  { "^%s*typedef%s+enum%f[^%w_]%s*([_%w]*)[^{]*(%b{})%s*([%w_][^%s]*)%s*;%s*", true, function (tag, b, n)
+      Enumerate(n, b)
+      -- enum tag names the type too; for C the tag is declared (declaretag)
+      if tag ~= "" and tag ~= n then
+        declaretag(tag, "enum")
+        local typedefed = _ctypedefs[tag]
+        Typedef(n .. " " .. tag)
+        _ctypedefs[tag] = typedefed
+      end
+    end },
   -- what has no binding yet: function pointer types, conversion operators,
   -- function pointers
   { "^%s*typedef%s[^;{]-%(%s*[%*&]%s*([_%w]+)%s*%)%s*%b()[^;{]*;%s*", true,
     function (n) FunctionTypedef(n) end },
+  -- a function type: typedef void destroy_fn (T* t);
+  { "^%s*typedef%s[^;{%(]-([_%w]+)%s*%b()[^;{]*;%s*", true, function (n) FunctionTypedef(n) end },
   { statementof("^%s*operator%s+([^%(;]-)%s*%("), true,
     function (t) unsupported("conversion operator 'operator " .. t .. "' is not supported") end, lead = "operator" },
   { statementof("^%s*[_%w][_%w%s%*&:]*%(%s*[%*&]%s*([_%w]*)%s*%)%s*%("), true, function (n)
       unsupported("function pointer '" .. n .. "' is not supported (callbacks are not bound yet)")
     end },
+  -- one that returns a function pointer, and a function that does:
+  -- void (*(*f)(int))(void), void (*f (int))(void)
+  { statementof("^%s*[_%w][_%w%s%*&:]*%(%s*%*[%s%*%(]*([_%w]+)%s*[%(%)]"), true, function (n)
+      unsupported("function pointer '" .. n .. "' is not supported (callbacks are not bound yet)")
+    end },
+  -- a declaration of a template type: std::vector<Error> errors () const;
+  { function (s, pos)
+      local b, e, c = statementof("^%s*([_%w][_%w%s%*&:]*)%b<>")(s, pos)
+      if b and not strfind(c, "operator%s*$") and not strfind(c, "^typedef%f[^%w_]") then
+        return b, e, c
+      end
+    end, true, function ()
+      local text = gsub(gsub(_curr_code, "%s*[{;=].*$", ""), "^%s*", "")
+      unsupported("the template type of '" .. showcode(text) .. "' is not supported (templates are not bound)")
+    end },
   -- operator, function
   { matchoperator, true, function (d, k, a, c, eq) Operator(d, k, a, c, eq) end },
   { matchfunction, true, function (d, a, c, eq) Function(d, a, c, eq) end },
   -- class and struct forward declarations; class, struct, union; typedef struct, union
+  { "^%s*union%s*(%b{})%s*;%s*", true, anonymousmembers },
+  { "^%s*struct%s*(%b{})%s*;%s*", true, anonymousmembers },
+  -- a member of a type without a name has no type to bind
+  { "^%s*union%s*%b{}%s*([^;{]-)%s*;%s*", true, function (d)
+      unsupported("'" .. showcode(d) .. "' has an unnamed union type, which is not supported")
+    end },
+  { "^%s*struct%s*%b{}%s*([^;{]-)%s*;%s*", true, function (d)
+      unsupported("'" .. showcode(d) .. "' has an unnamed struct type, which is not supported")
+    end },
   { "^%s*class%s+([_%w][_%w@]*)%s*;", true, function (n) Class(n, "", "") end },
-  { "^%s*struct%s+([_%w][_%w@]*)%s*;", true, function (n) Class(n, "", "") end },
-  { "^%s*union%s+([_%w][_%w@]*)%s*;", true, function (n) Class(n, "", "") end },
+  { "^%s*struct%s+([_%w][_%w@]*)%s*;", true, function (n) declaretag(n, "struct") Class(n, "", "") end },
+  { "^%s*union%s+([_%w][_%w@]*)%s*;", true, function (n) declaretag(n, "union") Class(n, "", "") end },
   { "^%s*class%s+([_%w][_%w@]*)%s*(.-)%s*(%b{})%s*;%s*", true, classrule("class") },
   { "^%s*struct%s+([_%w][_%w@]*)%s*(.-)%s*(%b{})%s*;%s*", true, classrule("struct") },
   { "^%s*union%s+([_%w][_%w@]*)%s*(.-)%s*(%b{})%s*;%s*", true, classrule("union") },
-  { "^%s*typedef%s%s*struct%f[^%w_]%s*[_%w]*%s*(%b{})%s*([_%w][_%w@]*)%s*;%s*", true,
-    function (b, n) markbody() Class(n, "", b, "struct") end },
-  { "^%s*typedef%s%s*union%f[^%w_]%s*[_%w]*%s*(%b{})%s*([_%w][_%w@]*)%s*;%s*", true,
-    function (b, n) markbody() Class(n, "", b, "union") end },
+  { "^%s*typedef%s%s*struct%f[^%w_]%s*([_%w]*)%s*(%b{})%s*([_%w][_%w@]*)%s*([^;{]*);%s*", true,
+    typedefclass("struct") },
+  { "^%s*typedef%s%s*union%f[^%w_]%s*([_%w]*)%s*(%b{})%s*([_%w][_%w@]*)%s*([^;{]*);%s*", true,
+    typedefclass("union") },
+  -- typedef struct tag { ... } *tag_ptr; declares the class by its tag
+  { "^%s*typedef%s%s*(struct)%s+([_%w]+)%s*(%b{})%s*(%*[^;{]*);%s*", true, typedefpointer },
+  { "^%s*typedef%s%s*(union)%s+([_%w]+)%s*(%b{})%s*(%*[^;{]*);%s*", true, typedefpointer },
   -- typedef struct X Y; declares the type X (an opaque handle of C) and its alias
-  { matchtypedefstruct, true, function (n, a) TypedefStruct(n, a) end },
+  { matchtypedefstruct, true, function (n, a, kw) TypedefStruct(n, a, kw) end },
   -- typedef
   { "^%s*typedef%s%s*(.-)%s*;%s*", true, function (s) Typedef(s) end },
   -- variable, char-array variable, array
@@ -642,6 +766,18 @@ end
 -- Parses one statement of s starting at pos; returns the position after it.
 -- base is the position in the package text just before s (nil when unknown).
 function classContainer:doparse (s, pos, base)
+  -- a macro's name alone on its line in a header, which no header read defines
+  -- (LT_BEGIN_C_DECLS): it goes, not the declaration after it
+  local _, e, word = strfind(s, "^%s*([%u_][%u%d_]*)[ \t]*\n", pos)
+  if word and not findtype(word) then
+    local keep = _curr_pos
+    _curr_pos = base and base + strfind(s, "%S", pos)
+    if inwholeheader() then
+      warning("unknown word '" .. word .. "' is skipped (a macro to $ignore?)")
+      return e + 1
+    end
+    _curr_pos = keep
+  end
   local list, count = rules, nrules
   if self.access and self.access ~= "public" then
     list, count = hiddenrules, getn(hiddenrules)

@@ -293,6 +293,92 @@ end
 
 local expand
 
+-- The files of headers bound whole read at most once ("#pragma once", an include
+-- guard), and the files read.
+local onceonly, headersread = {}, {}
+local quotedinclude = "\n[ \t]*#[ \t]*include[ \t]*\"([^\n\"]*)\"[^\n]*"
+
+-- A path without "." and "dir/.." steps: one name for a header however it is
+-- reached (glm's headers include each other through "../").
+local function normalpath (path)
+  local parts, n = {}, 0
+  for p in string.gfind(path, "[^/]+") do
+    if p == ".." and n > 0 and parts[n] ~= ".." then
+      parts[n] = nil
+      n = n - 1
+    elseif p ~= "." then
+      n = n + 1
+      parts[n] = p
+    end
+  end
+  local s = table.concat(parts, "/", 1, n)
+  if strsub(path, 1, 1) == "/" then
+    return "/" .. s
+  end
+  return s
+end
+
+-- Whether a header's text is all inside an include guard (#ifndef X, #define X
+-- before anything else but comments): read a second time, it adds nothing.
+function hasincludeguard (text)
+  local pos = 1
+  while true do
+    local _, e = strfind(text, "^%s*/%*.-%*/", pos)
+    if not e then
+      _, e = strfind(text, "^%s*//[^\n]*", pos)
+    end
+    if not e then
+      break
+    end
+    pos = e + 1
+  end
+  local _, e, guard = strfind(text, "^%s*#[ \t]*ifndef[ \t]+([%w_]+)[^\n]*\n", pos)
+  return guard ~= nil and strfind(text, "^[ \t]*#[ \t]*define[ \t]+" .. guard .. "%f[^%w_]", e + 1) ~= nil
+end
+
+-- Copies the text of a header bound whole into out, and in place of each of its
+-- #include lines with a name in quotes the header it names, found beside it and
+-- bound whole too, as the compiler reads it: its macros and types are the
+-- header's. Names in angle brackets (the system's and other libraries' headers)
+-- are not read, nor a header that is being read already (its include guard would
+-- stop it) or one of "#pragma once" read before; a header not found is reported
+-- where the preprocessor meets the line.
+local function expandheader (out, text, src, line)
+  if strfind(text, "\n[ \t]*#[ \t]*pragma[ \t]+once") or hasincludeguard(text) then
+    onceonly[src.path] = true
+  end
+  headersread[src.path] = true
+  local from, pos = 1, 1
+  while true do
+    local b, e, name = strfind(text, quotedinclude, pos)
+    if not b then
+      break
+    end
+    pos = e + 1
+    local path = normalpath(src.dir .. name)
+    if strsub(name, 1, 1) == "/" then
+      path = normalpath(name)
+    end
+    local included
+    if isincluding(src, path) or (onceonly[path] and headersread[path]) then
+      included = ""
+    else
+      included = readsource(path)
+    end
+    if included then
+      local piece = strsub(text, from, b)
+      emit(out, piece, src, line)
+      line = line + linebreaks(piece)
+      if included ~= "" then
+        local nested = { file = path, path = path, dir = dirname(path), parent = src, at = line, kind = "header" }
+        expandheader(out, "\n" .. included .. "\n", nested, 0)
+      end
+      from = e + 1
+    end
+  end
+  emit(out, strsub(text, from), src, line)
+end
+
 -- The text that an include directive of the given kind stands for.
 local function include (out, kind, name, angle, src, line)
   _curr_loc = { src = src, line = line }
@@ -326,7 +412,9 @@ local function include (out, kind, name, angle, src, line)
       emit(out, '$#include "' .. name .. '"\n', src, line)
     end
     child.kind = "header"
-    emit(out, "\n" .. text .. "\n", child, 0)
+    if not (onceonly[path] and headersread[path]) then
+      expandheader(out, "\n" .. text .. "\n", child, 0)
+    end
   else
     error("#Invalid include directive (use $cfile, $hfile, $pfile, $lfile or $include)")
   end
@@ -529,12 +617,27 @@ local function evaluate (expr, macros, depth)
   return v
 end
 
+local expandmacros
+
 -- A #define of a header bound whole: kept (a numeric constant), or dropped with
--- the reason; a macro defined empty joins the ignored words.
-local function headerdefine (name, params, value)
+-- the reason; a macro defined empty joins the ignored words. The second result
+-- is true for a macro to expand where it is used.
+local function headerdefine (name, params, value, expandable)
+  -- #define X X: the name stays what it is (an enumerator, a function)
+  if value == name then
+    return false
+  end
   if params ~= "" then
     warning("function-like macro '" .. name .. "' is not bound")
-    return false
+    return false, true
+  end
+  -- a reserved name (__STDC_LIMIT_MACROS, _FOO_H) is the implementation's, no API
+  if strfind(name, "^__") or strfind(name, "^_%u") then
+    return false, true
+  end
+  -- what the value stands for: lzma_attribute((__pure__)) may be nothing
+  if next(expandable) then
+    value = gsub(expandmacros(value, expandable, { [name] = true }, 0), "^%s*(.-)%s*$", "%1")
   end
   -- an export macro: empty, or only attributes, which declarations lose anyway
   local bare = gsub(gsub(gsub(value, "__attribute__%s*%b()", ""), "__declspec%s*%b()", ""), "%[%b[]%]", "")
@@ -542,14 +645,135 @@ local function headerdefine (name, params, value)
     _ignored[name] = true
     return false
   end
-  local _, _, literal = strfind(value, "\5(%d+)\6")
-  if (literal and strsub(_literals[tonumber(literal)], 1, 1) == '"')
-     or keywords[value] or _ignored[value] or strfind(value, "__attribute__") or strfind(value, "__declspec")
+  -- words only (extern, unsigned long, a type's name): part of declarations
+  local onlywords = true
+  for w in string.gfind(value, "[^%s%*&]+") do
+    onlywords = onlywords and strfind(w, "^[%a_][%w_]*$")
+                and (keywords[w] or _ignored[w] or expandable[w] or not strfind(w, "^[%u%d_]+$"))
+  end
+  if onlywords then
+    return false, true
+  end
+  -- a call of a function is no constant: #define zlib_version zlibVersion()
+  local call = false
+  for f in string.gfind(value, "([%a_][%w_]*)%s*%(") do
+    call = call or not (f == "sizeof" or keywords[f] or (expandable[f] and expandable[f].params))
+  end
+  local literal = false
+  for l in string.gfind(value, "\5(%d+)\6") do
+    literal = literal or strsub(_literals[tonumber(l)], 1, 1) == '"'
+  end
+  -- nor an assignment (= delete), a qualified name (std::snprintf) or a null pointer
+  if literal or call or strfind(value, "%(%s*%*%s*%)") or strfind(value, "^=[^=]")
+     or strfind(value, "%f[%w_]NULL%f[^%w_]") or strfind(value, "%f[%w_]nullptr%f[^%w_]")
+     or strfind(value, "^[%a_][%w_]*::[%w_:]*$")
+     or strfind(value, "__attribute__") or strfind(value, "__declspec")
      or strfind(value, "[{};]") then
     warning("macro '" .. name .. "' is not bound: only numeric constants are")
-    return false
+    return false, true
   end
   return true
+end
+
+-- The parameter names of a function-like macro, "..." for the variable ones.
+local function macroparams (list)
+  local params = {}
+  for p in string.gfind(strsub(list, 2, -2), "[^,]+") do
+    p = gsub(p, "^%s*(.-)%s*$", "%1")
+    tinsert(params, strfind(p, "%.%.%.$") and "..." or p)
+  end
+  return params
+end
+
+-- Macros of headers bound whole that are not bound as constants are expanded
+-- where they are used, as the compiler expands them: declaration macros such as
+-- CJSON_PUBLIC(type), OF((args)) or ZEXTERN. A macro is not expanded inside its
+-- own expansion; the expanded text takes one line, followed by the line breaks
+-- of the text it replaces.
+local identifier = "%f[%w_][%a_][%w_]*"
+local maxmacrodepth, maxmacroexpansions, macroexpansions = 64, 200000, 0
+
+-- The arguments of a function-like macro's use whose name ends before pos: a
+-- list, and the position of the closing parenthesis; nil when no "(" follows.
+local function macroargs (text, pos)
+  local _, e, list = strfind(text, "^%s*(%b())", pos)
+  if not e then
+    return nil
+  end
+  local args = splitlist(strsub(list, 2, -2))
+  if args.n == 1 and strfind(args[1], "^%s*$") then
+    return {}, e
+  end
+  return args, e
+end
+
+-- The body of a function-like macro with its parameters replaced: #p gives a
+-- string literal, ## joins its neighbours.
+local function substitute (macro, args)
+  local values = {}
+  for i, p in ipairs(macro.params) do
+    if p == "..." then
+      local rest = {}
+      for k = i, getn(args) do tinsert(rest, args[k]) end
+      values.__VA_ARGS__ = table.concat(rest, ",")
+    else
+      values[p] = gsub(args[i] or "", "^%s*(.-)%s*$", "%1")
+    end
+  end
+  local body = string_gsub(macro.body, "(#?)#%s*([%a_][%w_]*)", function (paste, p)
+    if paste == "" and values[p] then
+      tinsert(_literals, '"' .. string_gsub(values[p], "[\"]", "\%0") .. '"')
+      return "\5" .. getn(_literals) .. "\6"
+    end
+  end)
+  body = string_gsub(body, identifier, function (w) return values[w] end)
+  return (string_gsub(body, "%s*##%s*", ""))
+end
+
+function expandmacros (text, macros, hidden, depth)
+  if depth > maxmacrodepth then
+    error("#macros expand too deeply in '" .. restoreliterals(text) .. "'")
+  end
+  local out, n, from, pos = {}, 0, 1, 1
+  while true do
+    local b, e = strfind(text, identifier, pos)
+    if not b then
+      break
+    end
+    pos = e + 1
+    local name = strsub(text, b, e)
+    local macro = macros[name]
+    if macro and not hidden[name] then
+      local body, stop = macro.body, e
+      if macro.params then
+        local args
+        args, stop = macroargs(text, e + 1)
+        if args then
+          body = substitute(macro, args)
+        end
+      end
+      if stop then
+        macroexpansions = macroexpansions + 1
+        if macroexpansions > maxmacroexpansions then
+          error("#the macros of the headers expand more than " .. maxmacroexpansions .. " times")
+        end
+        hidden[name] = true
+        body = expandmacros(body, macros, hidden, depth + 1)
+        hidden[name] = nil
+        n = n + 1
+        out[n] = strsub(text, from, b - 1)
+        n = n + 1
+        out[n] = " " .. string_gsub(body, "\n", " ") .. " " .. onlybreaks(strsub(text, b, stop))
+        from, pos = stop + 1, stop + 1
+      end
+    end
+  end
+  if n == 0 then
+    return text
+  end
+  n = n + 1
+  out[n] = strsub(text, from)
+  return table.concat(out, "", 1, n)
 end
 
 local function cpplines (code)
@@ -558,6 +782,14 @@ local function cpplines (code)
   end
   local out, n = {}, 0
   local macros = { __cplusplus = "201703L", __STDC__ = "1" }
+  local expandable = {}   -- the macros of headers that declarations use
+  macroexpansions = 0
+  local function active_text (chunk)
+    if next(expandable) then
+      return expandmacros(chunk, expandable, {}, 0)
+    end
+    return chunk
+  end
   local frames = {}       -- one per open conditional: { active, taken, outer }
   local active = true
   local pos = 1
@@ -573,7 +805,8 @@ local function cpplines (code)
     end
     local chunk = strsub(code, pos, b)
     n = n + 1
-    out[n] = active and chunk or onlybreaks(chunk)
+    _curr_text, _curr_pos = code, pos
+    out[n] = active and active_text(chunk) or onlybreaks(chunk)
     local body = strsub(code, b + 1, stop - 1)
     local args = gsub(gsub(strsub(code, e + 1, stop - 1), "\\\n", " "), "^%s*(.-)%s*$", "%1")
     _curr_text, _curr_pos = code, b + 1
@@ -614,21 +847,35 @@ local function cpplines (code)
       -- a #define without a name is the parser's to report
       if m then
         macros[m] = value
+        expandable[m] = nil
       end
       local src = sourceat(code, b + 1)
-      keep = not m or not (src and src.kind == "header") or headerdefine(m, params, value)
+      if m and src and src.kind == "header" then
+        local expand
+        keep, expand = headerdefine(m, params, value, expandable)
+        if expand and not _ignored[m] then
+          expandable[m] = { body = value, params = params ~= "" and macroparams(params) or nil }
+        end
+      else
+        keep = true
+      end
       if keep then
         n = n + 1
         -- the parser's rule takes one line: the continued lines follow as blank ones
-        out[n] = gsub(body, "\\\n", " ") .. onlybreaks(body)
+        out[n] = "#define " .. args .. onlybreaks(body)
       end
     elseif active and name == "undef" then
       local _, _, m = strfind(args, "^([%a_][%w_]*)")
-      if m then macros[m] = nil end
+      if m then macros[m], expandable[m] = nil, nil end
     elseif active and name == "include" then
       local src = sourceat(code, b + 1)
+      local _, _, quoted = strfind(restoreliterals(args), '^"(.-)"')
       if src and src.kind == "package" then
         warning("'#include' is not read by ombix; '$#include' writes it into the binding")
+      elseif src and src.kind == "header" and quoted then
+        -- the headers found were read in its place (expandheader)
+        warning("included file '" .. quoted .. "' not found beside '" .. src.file ..
+                "': its declarations and macros are not read")
       end
     elseif active and not (name == "pragma" or name == "error" or name == "warning"
                            or name == "line" or name == "ident" or name == "import" or name == "") then
@@ -645,7 +892,8 @@ local function cpplines (code)
   end
   local rest = strsub(code, pos)
   n = n + 1
-  out[n] = active and rest or onlybreaks(rest)
+  _curr_text, _curr_pos = code, pos
+  out[n] = active and active_text(rest) or onlybreaks(rest)
   _curr_pos = nil
   return table.concat(out, "", 1, n)
 end
@@ -730,10 +978,16 @@ end
 
 -- Words that declarations may carry and the generator has no use for; the
 -- words of $ignore and the export macros of headers join them.
+-- The declaration macros of glibc's <sys/cdefs.h>, which no header bound whole
+-- reads (names in angle brackets), go too.
 local dropped = { "inline", "extern", "virtual", "explicit", "mutable", "typename", "thread_local",
                   "__inline", "__inline__", "__forceinline", "__extension__", "__restrict",
-                  "__restrict__", "_Noreturn", "register" }
-local droppedcalls = { "__attribute__", "__declspec", "alignas", "noexcept", "throw" }
+                  "__restrict__", "_Noreturn", "register",
+                  "__BEGIN_DECLS", "__END_DECLS", "__THROW", "__THROWNL", "__wur", "__attribute_pure__",
+                  "__attribute_const__", "__attribute_malloc__", "__attribute_deprecated__",
+                  "__attribute_warn_unused_result__", "__attr_dealloc_free" }
+local droppedcalls = { "__attribute__", "__declspec", "alignas", "noexcept", "throw",
+                       "__nonnull", "__attr_dealloc", "__attr_access", "__attribute_format_arg__" }
 
 -- w is a C name ($ignore takes only those), so it holds no pattern character.
 local function removeword (code, w, call)
@@ -879,6 +1133,10 @@ function classPackage:preprocess ()
       return onlybreaks(before .. after) .. name .. "@"
     end)
   end
+  -- a name in parentheses after its type, as macros write it: int (f) (void)
+  if strfind(code, "%)%s*%(") then
+    code = string_gsub(code, "(%f[%w_][%a_][%w_]*[%s%*&]+)%(%s*([%a_][%w_]*)%s*%)(%s*%()", "%1%2%3")
+  end
 
   -- one-word pseudo-types for the pointer types with a kind of their own
   code = pseudotype(code, "void", "_userdata")
@@ -924,6 +1182,7 @@ function classPackage:preamble ()
 
   outcplusplusonly()
   self:each("preamble")
+  outctags()
 
   if self:requirecollection(_collect) then
     output("\n")

@@ -22,9 +22,27 @@ function _Namespace (t)
   return t
 end
 
+-- The namespaces met so far, by full name: a namespace opened again (each
+-- header of a library opens its own) shares the types, names and overload
+-- counters of its first block.
+_namespaces = {}
+local shared = { "typedefs", "usertypes", "enums", "lnames", "declared", "classes" }
+
 -- n is the namespace name, b its body with the braces.
 function Namespace (n, b)
   local t = _Namespace(_Container{ name = n })
+  local full = getnamespace(classContainer.curr) .. n
+  local first = _namespaces[full]
+  if first then
+    for _, k in ipairs(shared) do
+      t[k] = first[k]
+    end
+    first.enumindex = first.enumindex or {}
+    first.typedefindex = first.typedefindex or {}
+    t.enumindex, t.typedefindex = first.enumindex, first.typedefindex
+  else
+    _namespaces[full] = t
+  end
   t:parsebody(b)
   return t
 end

@@ -68,6 +68,12 @@ _pointertypedefs = {}
 _unsupportedtypes = {}
 
 local function expandaliases (s)
+  -- const before a pointer alias makes the pointer constant, not its target
+  s = string_gsub(s, "%f[%w_]const%s+([%a_][%w_:]*)", function (w)
+    if _pointertypedefs[w] then
+      return w .. " const"
+    end
+  end)
   return (string_gsub(s, "%f[%w_]([%a_][%w_:]*)", function (w)
     if _unsupportedtypes[w] then
       unsupported("'" .. showcode(s) .. "' has the type '" .. w .. "', " .. _unsupportedtypes[w] ..
@@ -80,6 +86,24 @@ local function expandaliases (s)
       end
     end
   end))
+end
+
+-- struct X, union X, enum X and class X name the type X, as in C++; for C the
+-- binding declares the name of a struct or union (declaretag).
+local elaborated = { "struct", "union", "enum", "class" }
+
+function elaboratedtypes (s)
+  for _, k in ipairs(elaborated) do
+    s = string_gsub(s, "%f[%w_]" .. k .. "%s+([%a_][%w_:]*)", function (name)
+      if not modifiers[name] then
+        if k == "struct" or k == "union" then
+          declaretag(name, k)
+        end
+        return name
+      end
+    end)
+  end
+  return s
 end
 
 -- Const written after its type (east const) goes in front; a const after a
@@ -117,11 +141,20 @@ function Declaration (s, kind, param)
   if has(s, "...") then
     unsupported("variadic parameter list (...) is not supported")
   end
+  if has(s, "<") or has(s, ">") then
+    unsupported("the template type of '" .. showcode(s) .. "' is not supported (templates are not bound)")
+  end
+  if strfind(s, "%f[%w_]va_list%f[^%w_]") then
+    unsupported("variadic argument list 'va_list' is not supported")
+  end
   if has(s, "&&") then
     unsupported("rvalue reference '" .. showcode(s) .. "' is not supported")
   end
   if has(s, "(") then
     unsupported("function pointer '" .. showcode(s) .. "' is not supported (callbacks are not bound yet)")
+  end
+  if has(s, "struct") or has(s, "union") or has(s, "enum") or has(s, "class") then
+    s = elaboratedtypes(s)
   end
   if next(_pointertypedefs) or next(_unsupportedtypes) then
     s = expandaliases(s)
@@ -151,11 +184,11 @@ function Declaration (s, kind, param)
     end
     -- the wrapper would push the address as a number: refuse int* f()
     if kind == "func" and t.ret == "*" then
-      error("#invalid function return type: " .. s ..
+      unsupported("invalid function return type: " .. s ..
             " (a pointer to a basic type cannot be returned)")
     end
     if kind == "func" and isbasic(t.type) == "state" then
-      error("#invalid function return type: " .. t.type .. " " .. t.name ..
+      unsupported("invalid function return type: " .. t.type .. " " .. t.name ..
             " (a Lua state cannot be returned)")
     end
     return t
@@ -168,7 +201,7 @@ function Declaration (s, kind, param)
     t = split(s, "%*%s*&")
     if t.n == 2 then
       if kind == "func" then
-        error("#invalid function return type: " .. s)
+        unsupported("invalid function return type: " .. s)
       end
       return finish(typeandmod({ name = t[2], ptr = "*", ret = "&" }, t[1]))
     end
@@ -177,7 +210,7 @@ function Declaration (s, kind, param)
     t = split(s, "%*%s*%*")
     if t.n == 2 then
       if kind == "func" then
-        error("#invalid function return type: " .. s)
+        unsupported("invalid function return type: " .. s)
       end
       return finish(typeandmod({ name = t[2], ptr = "*", ret = "*" }, t[1]))
     end
@@ -248,10 +281,10 @@ function _Declaration (t, param)
     -- the runtime has no element check or conversion for these kinds
     local kind = isbasic(t.type)
     if kind == "function" or kind == "state" then
-      error("#invalid parameter: arrays of lua_Function or lua_State* are not supported")
+      unsupported("invalid parameter: arrays of lua_Function or lua_State* are not supported")
     end
     if kind == "stdstring" then
-      error("#invalid parameter: arrays of std::string are not supported")
+      unsupported("invalid parameter: arrays of std::string are not supported")
     end
   end
   return t
@@ -303,13 +336,39 @@ function classDeclaration:checkname (param)
 end
 
 function classDeclaration:checktype ()
+  -- a pointer to an alias of char (typedef char XML_Char) is a string, as char*
+  -- is, and one of void a void*; a pointer to constant bytes (const unsigned char*, const uint8_t*,
+  -- zlib's const Bytef*) is the bytes of a string
+  if self.ptr == "*" and self.ret == "" and findtype(self.type) then
+    local m, t = applytypedef(self.type)
+    m = m .. " " .. self.mod
+    local const = hasword(m, "const")
+    if t == "char" and not hasword(m, "unsigned") and not hasword(m, "signed") then
+      self.type, self.ptr = "_cstring", nil
+    elseif t == "void" then
+      -- typedef void BZFILE: a BZFILE* is a void*
+      self.type, self.ptr = "_userdata", nil
+    elseif const and ((t == "char" and hasword(m, "unsigned")) or t == "uint8_t" or t == "std::uint8_t") then
+      self.type, self.ptr = "unsigned char*", nil
+    elseif const and ((t == "char" and hasword(m, "signed")) or t == "int8_t" or t == "std::int8_t") then
+      self.type, self.ptr = "signed char*", nil
+    end
+    if not self.ptr then
+      self.mod = gsub(gsub(gsub(self.mod, "%f[%w_]u?n?signed%f[^%w_]", ""), "^%s+", ""), "%s+$", "")
+      if const and not hasword(self.mod, "const") then
+        self.mod = gsub("const " .. self.mod, "%s+$", "")
+      end
+    end
+  end
   -- a basic value by pointer or reference is read as a value and handed back
   if isbasic(self.type) and self.ptr ~= "" then
+    -- int** p and int*& p: no Lua value stands for the pointer in between
+    self.indirect = self.ret ~= "" or nil
     self.ret = self.ptr
     self.ptr = nil
   end
   if self.dim ~= "" and self.ret ~= "" then
-    error("#invalid parameter: cannot return an array of values")
+    unsupported("invalid parameter: cannot return an array of values")
   end
   if self.type == "_userdata" then
     self.type = "void*"
@@ -543,6 +602,11 @@ end
 
 local function default (self)
   if self.def ~= "" then
+    -- a scoped enumerator (Unit::Metre) converts to a number only by a cast
+    local enum = global_enums[gsub(self.type, "^const ", "")]
+    if enum and enum.scoped then
+      return "(long long)(" .. self.def .. ")"
+    end
     return self.def
   end
   return 0
@@ -568,8 +632,10 @@ local function elementtype (self)
 end
 
 -- A value handed back through a pointer or a reference: a const one is only read.
+-- The const of const char** is the characters': the pointer is handed back.
 local function isinout (self)
-  return self.ret ~= "" and strsub(self.type, 1, 6) ~= "const "
+  return self.ret ~= "" and (strsub(self.type, 1, 6) ~= "const " or self.type == "const char*"
+                             or self.type == "const void*")
 end
 
 -- A parameter of a kind with a view local is passed as a C++ object made from

@@ -76,7 +76,7 @@ end
 function classVariable:checkkind (what)
   local kind = isbasic(self.type)
   if kind == "" or kind == "function" or kind == "state" or self.ret == "*" then
-    error("#unsupported type '" .. self.type .. self.ptr .. self.ret .. "' of " .. what .. " '" .. self.name .. "'")
+    unsupported("unsupported type '" .. self.type .. self.ptr .. self.ret .. "' of " .. what .. " '" .. self.name .. "'")
   end
 end
 

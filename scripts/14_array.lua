@@ -140,6 +140,13 @@ function classArray:print (ident, close)
 end
 
 function _Array (t)
+  if t.dim == "" then
+    -- char text[]: a string of unknown size, which only its reader can know
+    if not hasword(t.mod, "const") then
+      t.mod = gsub("const " .. t.mod, "%s+$", "")
+    end
+    return _Variable(t)
+  end
   setmetatable(t, classArray)
   t:checkkind("array")
   append(t)
@@ -150,7 +157,7 @@ end
 -- an accessor form: the elements of a[2][3] would themselves be arrays.
 function Array (s)
   if strfind(s, "%b[]%s*%[") then
-    error("#unsupported array '" .. s .. "': only one dimension can be bound")
+    unsupported("unsupported array '" .. s .. "': only one dimension can be bound")
   end
   return declarevariable(s, _Array)
 end

@@ -84,6 +84,10 @@ function parameters (pieces, fname)
         error("#'void' must be the only parameter of '" .. fname .. "'")
       end
     end
+    if p.indirect then
+      unsupported("parameter '" .. showcode(pieces[i]) .. "' of '" .. fname .. "' is a pointer to a pointer to a basic value, " ..
+                  "which is not supported")
+    end
     args[i] = p
   end
   return args
@@ -517,7 +521,9 @@ function classFunction:outcall (w)
     output(" ")
   end
 
-  if self.name == "new" then
+  if self.implicit then
+    output("OMBIX_NEW(" .. self.type)
+  elseif self.name == "new" then
     output("new", self.type, "(")
   elseif w.static and w.class then
     output(w.ptype .. "::" .. self.name, "(")

@@ -11,6 +11,56 @@ classClass = {
 classClass.__index = classClass
 setmetatable(classClass, classContainer)
 
+-- C names a struct, union or enum declared without a typedef of its name by its
+-- tag (struct X), where C++ names it X: for the C compiler the binding declares
+-- the name. Only the tags of headers count, since only there does ombix see
+-- every typedef the compiler sees.
+_ctags, _ctypedefs = {}, {}
+
+function declaretag (name, keyword)
+  local src = currentsource()
+  if name == "" or not (src and (src.kind == "header" or src.kind == "marked")) then
+    return
+  end
+  -- a tag that a struct's member names is one of the file's, in C
+  local c = classContainer.curr
+  while c do
+    if c.classtype == "namespace" then
+      return
+    end
+    c = c.prox
+  end
+  _ctags[gsub(name, "@.*$", "")] = keyword
+end
+
+function outctags ()
+  if _implicitnew then
+    -- in C the objects of implicit constructors are zeroed blocks (OMBIX_NEW)
+    output("#ifndef __cplusplus\n")
+    output("static int ombix_free_collect (lua_State* ombix_S)")
+    output("{")
+    output(" free(ombix_tousertype(ombix_S,1,0));")
+    output(" return 0;")
+    output("}")
+    output("#endif\n")
+  end
+  local tags = {}
+  for t in pairs(_ctags) do
+    if (_usertype[t] or _ctags[t] == "enum") and not _ctypedefs[t] then
+      tinsert(tags, t)
+    end
+  end
+  if getn(tags) == 0 then
+    return
+  end
+  sort(tags)
+  output("#ifndef __cplusplus\n")
+  for _, t in ipairs(tags) do
+    outputjoined(" typedef ", _ctags[t], " ", t, " ", t, ";")
+  end
+  output("#endif\n")
+end
+
 -- Resolves the class's own type and its bases, then its members' types.
 function classClass:decltype ()
   push(self)
@@ -62,7 +112,8 @@ function classClass:register ()
     outputjoined(' ombix_base(ombix_S,"', self.type, '","', btype, '",ombix_upcast', pair, ",ombix_downcast", pair, ");")
   end
   output("#else\n")
-  outputjoined(' ombix_cclass(ombix_S,"', lname, '","', self.type, '","', self.btype, '",NULL);')
+  outputjoined(' ombix_cclass(ombix_S,"', lname, '","', self.type, '","', self.btype, '",',
+               self.implicitnew and "ombix_free_collect" or "NULL", ");")
   output("#endif\n")
   if self.btypes[2] and flags.o and strfind(flags.o, "%.c$") then
     warning("class '" .. self.name .. "' has several public bases: a C binding keeps the first one ('" ..
@@ -143,5 +194,29 @@ function Class (n, p, b, keyword)
     t.access = "private"
   end
   t:parsebody(b)
+  if b ~= "" and hasimplicitconstructor(t, b) then
+    push(t)
+    local f = Function(gsub(t.name, "^.*::", ""), "()", "")
+    if f then
+      f.implicit = true
+      t.implicitnew, _implicitnew = true, true
+    end
+    pop()
+  end
   return t
+end
+
+-- A class a header defines without declaring a constructor has the implicit
+-- default one, unless it is abstract or a reference or constant member deletes
+-- it (read from the declarations, the bodies of inline functions left out). A
+-- package's class lists only what to bind: no constructor there is none.
+function hasimplicitconstructor (t, b)
+  local src = currentsource()
+  if t.abstract or not (src and (src.kind == "header" or src.kind == "marked")) then
+    return false
+  end
+  local decls = ";" .. showcode(string.gsub(strsub(b, 2, -2), "%b{}", ";"))
+  local own = gsub(gsub(t.name, "@.*$", ""), "^.*::", "")
+  return not (strfind(decls, "%f[%w_~]" .. own .. "%s*%(") or strfind(decls, "&%s*[%a_][%w_]*%s*;")
+              or strfind(decls, "[;:]%s*const%f[^%w_][^;=()%*]*;"))
 end

@@ -39,7 +39,11 @@ objects = table.concat(objects, " ")
 -- and runs the script. Returns the binding text and the generator's stderr.
 local function bind (c)
   local dir = T.scratch()
-  for name, text in pairs(c.files or {}) do T.writeall(dir .. "/" .. name, text) end
+  for name, text in pairs(c.files or {}) do
+    local _, _, sub = string.find(name, "^(.*)/")
+    if sub then os.execute("mkdir -p '" .. dir .. "/" .. sub .. "'") end
+    T.writeall(dir .. "/" .. name, text)
+  end
   T.writeall(dir .. "/pkg.pkg", c.pkg)
   local out, err, status = T.run({ "-o", "bind.cpp", "pkg.pkg" }, nil, dir)
   if c.fails then
@@ -312,6 +316,248 @@ API_EXPORT static inline int api_old (int x) { return x; }
             "(callbacks are not bound yet)\n" ..
             "In file included from pkg.pkg:1:\nh.hpp:8: warning: variadic parameter list (...) is not supported\n",
     lua = "assert(K:new():keep() == 1 and sum == nil)",
+  }),
+  -- A C library's header as installed: its configuration header (found beside
+  -- it, read once), declaration macros expanded as the compiler expands them,
+  -- struct and enum tags, and what has no binding skipped with a warning.
+  case("c_library_header_with_its_macros_and_configuration_header", {
+    files = {
+      ["libconf.h"] = [[
+#pragma once
+#define LIB_EXTERN static inline
+#define LIB_API(type) LIB_EXTERN type
+#define OF(args) args
+#  define LIB_LIMIT 8
+typedef unsigned char byte;
+typedef char text_t;
+]],
+      ["lib.h"] = [[
+#ifndef LIB_H
+#define LIB_H
+#include "libconf.h"
+#include "libconf.h"
+#ifdef LIB_WINDOWS
+#include "windows_only.h"
+#endif
+#include <stdarg.h>
+#include <string.h>
+struct point { int x, y; };
+enum mode { MODE_A = 1,
+#define MODE_A MODE_A
+  MODE_B = 2 };
+typedef struct { int w; } size, *sizeptr;
+struct handle;
+typedef struct handle* handle_t;
+struct handle { int id; };
+static struct handle the_handle = { 7 };
+static const char lib_name[] = "lib";
+#define LIB_VERSION "1.0"
+#define LIB_DEFAULT_NAME lib_default()
+#define LIB_NO_CALLBACK ((void (*)(void*)) 0)
+LIB_API(int) lib_add OF((int a, int b)) { return a + b; }
+static inline int (lib_sum) (struct point p) { return p.x + p.y; }
+static inline int lib_mode (enum mode m) { return m == MODE_B ? LIB_LIMIT : 0; }
+static inline handle_t lib_open (void) { return &the_handle; }
+static inline int lib_id (const struct handle* h) { return h->id; }
+static inline int lib_area (sizeptr s) { return s->w * s->w; }
+static inline int lib_first (const char* s, const char** rest) { *rest = s + 1; return s[0]; }
+static inline int lib_len (const text_t* s) { return (int) strlen(s); }
+static inline int lib_vprint (const char* f, va_list ap) { (void) f; (void) ap; return 0; }
+static inline void (*lib_hook (int k)) (void) { (void) k; return 0; }
+static inline int lib_table (char*** t) { (void) t; return 0; }
+#endif
+]] },
+    pkg = '$include "lib.h"\n',
+    c = true,
+    warns = "In file included from lib.h:3:\nIn file included from pkg.pkg:1:\n" ..
+            "libconf.h:3: warning: function-like macro 'LIB_API' is not bound\n" ..
+            "In file included from lib.h:3:\nIn file included from pkg.pkg:1:\n" ..
+            "libconf.h:4: warning: function-like macro 'OF' is not bound\n" ..
+            "In file included from pkg.pkg:1:\nlib.h:20: warning: macro 'LIB_VERSION' is not bound: only numeric constants are\n" ..
+            "In file included from pkg.pkg:1:\nlib.h:21: warning: macro 'LIB_DEFAULT_NAME' is not bound: only numeric constants are\n" ..
+            "In file included from pkg.pkg:1:\nlib.h:22: warning: macro 'LIB_NO_CALLBACK' is not bound: only numeric constants are\n" ..
+            "In file included from pkg.pkg:1:\nlib.h:31: warning: variadic argument list 'va_list' is not supported\n" ..
+            "In file included from pkg.pkg:1:\nlib.h:32: warning: function pointer 'lib_hook' is not supported " ..
+            "(callbacks are not bound yet)\n" ..
+            "In file included from pkg.pkg:1:\nlib.h:33: warning: parameter 'char* ** t' of 'lib_table' is a pointer to " ..
+            "a pointer to a basic value, which is not supported\n" ..
+            "In file included from pkg.pkg:1:\nlib.h:18: warning: Mapping variable to global may degrade performance\n",
+    lua = [[assert(lib_add(2, 3) == 5 and LIB_LIMIT == 8)
+local p = point:new(); p.x, p.y = 1, 2; assert(lib_sum(p) == 3)
+assert(lib_mode(MODE_B) == 8 and MODE_A == 1)
+assert(lib_id(lib_open()) == 7 and lib_name == "lib")
+local s = size:new(); s.w = 3; assert(lib_area(s) == 9)
+local c, rest = lib_first("abc", nil); assert(c == 97 and rest == "bc")
+assert(lib_len("four") == 4)
+assert(lib_vprint == nil and lib_hook == nil and lib_table == nil and LIB_VERSION == nil)]],
+  }),
+  case("c_header_aliases_tags_and_system_macros", {
+    files = { ["libdecls.h"] = "#define LIB_UNKNOWN_DECLS\n", ["lib.h"] = [[
+#ifndef LIB2_H
+#define LIB2_H
+#include <stdlib.h>
+#include <libdecls.h>
+#define LIB_NIL NULL
+#define __LIB_RESERVED
+#define LIB_ATTR(x)
+#define LIB_PURE LIB_ATTR((pure))
+#ifdef LIB_NEVER
+#define LIB_HIDDEN_LIMIT 3
+#endif
+LIB_UNKNOWN_DECLS
+typedef void FILEISH;
+typedef struct node { int v; struct peer* other; } *node_ptr;
+struct peer { int w; };
+typedef enum level_tag { LOW = 1, HIGH = 5 } level_t;
+static struct node the_node = { 4, 0 };
+static struct peer the_peer = { 6 };
+static inline FILEISH* lib_handle (void) { return &the_node; }
+static inline int lib_value (const node_ptr n) { return n->v + (n->other ? n->other->w : 0); }
+static inline node_ptr lib_node (FILEISH* h) { the_node.other = &the_peer; return (node_ptr) h; }
+static inline int lib_level (enum level_tag l) { return l; }
+__BEGIN_DECLS
+static inline int lib_twice (int x) { return 2 * x; }
+__END_DECLS
+#endif
+]] },
+    pkg = '$include "lib.h"\n',
+    c = true,
+    warns = "In file included from pkg.pkg:1:\nlib.h:5: warning: macro 'LIB_NIL' is not bound: only numeric constants are\n" ..
+            "In file included from pkg.pkg:1:\nlib.h:7: warning: function-like macro 'LIB_ATTR' is not bound\n" ..
+            "In file included from pkg.pkg:1:\nlib.h:12: warning: unknown word 'LIB_UNKNOWN_DECLS' is skipped " ..
+            "(a macro to $ignore?)\n" ..
+            "In file included from pkg.pkg:1:\nlib.h:17: warning: Mapping variable to global may degrade performance\n",
+    lua = [[local h = lib_handle()
+assert(type(h) == "userdata" and lib_value(lib_node(h)) == 10)
+assert(lib_level(HIGH) == 5 and LIB_PURE == nil and LIB_HIDDEN_LIMIT == nil and __LIB_RESERVED == nil)
+assert(lib_twice(4) == 8)
+local n = node(); n.v = 2; assert(lib_value(n) == 2)]],
+  }),
+  case("anonymous_union_members_are_members_of_their_class", {
+    files = { ["lib.hpp"] = "struct Node;\ntypedef void node_fn (Node* n);\n" ..
+                            "struct Node {\n  int kind = 0;\n  union {\n    int parent;\n    int next;\n  };\n" ..
+                            "  struct { float u, v; };\n  int get () const { return kind; }\n  node_fn* hook = 0;\n};\n" },
+    pkg = '$include "lib.hpp"\n',
+    warns = "In file included from pkg.pkg:1:\nlib.hpp:11: warning: 'node_fn* hook' has the type 'node_fn', " ..
+            "a function pointer type (callbacks are not bound yet), which is not supported\n",
+    -- a const method is no constant member: the implicit constructor stays
+    lua = "local n = Node:new(); n.parent = 4; assert(n.next == 4 and n.kind == 0 and n:get() == 0)\n" ..
+          "n.u = 0.5; n.v = 2; assert(n.u + n.v == 2.5)",
+  }),
+  -- A C++ library of several headers, each opening its namespace again: types,
+  -- aliases and nested classes named through the class in scope, bases from
+  -- other namespaces, and template types skipped with a warning.
+  case("cxx_library_headers_reopening_their_namespace", {
+    files = {
+      ["config.h"] = [[
+#pragma once
+#include <string>
+#include <vector>
+#include <stdexcept>
+#include <cstdio>
+#define LIB_SNPRINTF std::snprintf
+#define LIB_DELETE = delete
+namespace lib {
+template <typename T> using Alloc = std::allocator<T>;
+using String = std::basic_string<char, std::char_traits<char>, Alloc<char>>;
+typedef unsigned int UInt;
+}
+]],
+      ["reader.h"] = [[
+#pragma once
+#include "config.h"
+namespace lib {
+class Reader {
+public:
+  class Factory {
+  public:
+    virtual ~Factory () {}
+    virtual int version () const { return 2; }
+  };
+  Reader () {}
+  UInt count (const String& text) const { return (UInt) text.size(); }
+  bool parse (const char* text, String* errs) { if (errs) *errs = "bad: " + String(text); return false; }
+  std::vector<String> lines () const { return {}; }
+  UInt sum (std::vector<int> v) const { return (UInt) v.size(); }
+};
+class Builder : public Reader::Factory {
+public:
+  Builder () {}
+  int version () const override { return 3; }
+  Reader::Factory* self () { return this; }
+};
+class Error : public std::runtime_error {
+public:
+  Error (const char* what) : std::runtime_error(what) {}
+};
+}
+]],
+      ["lib.h"] = '#pragma once\n#include "config.h"\n#include "reader.h"\n' },
+    pkg = '$include "lib.h"\n',
+    warns = "In file included from lib.h:2:\nIn file included from pkg.pkg:1:\n" ..
+            "config.h:6: warning: macro 'LIB_SNPRINTF' is not bound: only numeric constants are\n" ..
+            "In file included from lib.h:2:\nIn file included from pkg.pkg:1:\n" ..
+            "config.h:7: warning: macro 'LIB_DELETE' is not bound: only numeric constants are\n" ..
+            "In file included from lib.h:2:\nIn file included from pkg.pkg:1:\n" ..
+            "config.h:9: warning: template 'Alloc' is not bound (templates are skipped)\n" ..
+            "In file included from lib.h:3:\nIn file included from pkg.pkg:1:\n" ..
+            "reader.h:14: warning: the template type of 'std::vector<String> lines () const' is not supported " ..
+            "(templates are not bound)\n" ..
+            "In file included from lib.h:3:\nIn file included from pkg.pkg:1:\n" ..
+            "reader.h:15: warning: the template type of 'std::vector<int> v' is not supported " ..
+            "(templates are not bound)\n",
+    lua = [[local r = lib.Reader()
+assert(r:count("abc") == 3)
+local ok, errs = r:parse("x", "")
+assert(ok == false and errs == "bad: x")
+local b = lib.Builder()
+assert(b:version() == 3 and b:self():version() == 3 and ombix.type(b:self()) == "lib::Builder")
+assert(lib.Error("boom") and r.lines == nil and r.sum == nil)]],
+  }),
+  -- headers that include each other through "../", guarded: each is read once
+  case("guarded_headers_including_each_other_are_read_once", {
+    files = {
+      ["lib/all.hpp"] = '#pragma once\n#include "./core/a.hpp"\n#include "core/../util/b.hpp"\n',
+      ["lib/core/a.hpp"] = "// a\n/* guarded */\n#ifndef A_HPP\n#define A_HPP\n#include \"../util/b.hpp\"\n" ..
+                           "struct A { int v = 1; };\n#endif\n",
+      ["lib/util/b.hpp"] = "#ifndef B_HPP\n#define B_HPP\n#include \"../core/a.hpp\"\n" ..
+                           "template <typename T> struct W { T v; W (T a); };\n" ..
+                           "template <typename T> W<T>::W (T a) : v{a} { v = a; }\n" ..
+                           "struct B { int v; B () : v{2} {} };\n#endif\n" },
+    pkg = '$include "lib/all.hpp"\n',
+    warns = "In file included from lib/core/a.hpp:5:\nIn file included from lib/all.hpp:2:\n" ..
+            "In file included from pkg.pkg:1:\n" ..
+            "lib/util/b.hpp:4: warning: template 'W' is not bound (templates are skipped)\n" ..
+            "In file included from lib/core/a.hpp:5:\nIn file included from lib/all.hpp:2:\n" ..
+            "In file included from pkg.pkg:1:\n" ..
+            "lib/util/b.hpp:5: warning: template 'W::W' is not bound (templates are skipped)\n",
+    lua = "assert(A().v == 1 and B().v == 2)",
+  }),
+  case("scoped_enumerator_as_a_default_argument", {
+    files = { ["lib.hpp"] = "namespace u { enum class Unit { Metre = 1, Foot = 3 };\n" ..
+                            "inline int size (int n, Unit v = Unit::Foot) { return n * static_cast<int>(v); } }\n" },
+    pkg = '$include "lib.hpp"\n',
+    lua = "assert(u.size(2) == 6 and u.size(2, u.Unit.Metre) == 2)",
+  }),
+  case("friend_operators_defined_in_their_class_are_bound", {
+    files = { ["lib.hpp"] = [[
+#include <ostream>
+namespace m {
+class V {
+public:
+  V (double a = 0) : x(a) {}
+  double x;
+  friend V operator* (double k, const V& v) { return V(k * v.x); }
+  friend bool operator== (const V& a, const V& b) { return a.x == b.x; }
+  friend std::ostream& operator<< (std::ostream& os, const V& v) { return os << "V(" << v.x << ")"; }
+  friend class W;
+};
+}
+]] },
+    pkg = '$include "lib.hpp"\n',
+    lua = [[local a = m.V(2)
+assert((3 * a).x == 6 and a == m.V(2) and a ~= m.V(3))
+assert(tostring(a) == "V(2)")]],
   }),
   -- 10. std::string is C++ only: compiled as C, the binding stops at once
   -- with an error that says so; arrays of it are no parameters

@@ -7,7 +7,7 @@ local C = require "classtext"
 -- when given, else the one ombix_collector picks at compile time, and each of
 -- its public bases with the conversions of a pointer to it and back; in C with
 -- its first base only. bases is a name (empty: none) or a list.
-local function cclass (lname, ctype, bases, collector)
+local function cclass (lname, ctype, bases, collector, ccollector)
   if type(bases) ~= "table" then
     bases = bases ~= "" and { bases } or {}
   end
@@ -19,7 +19,7 @@ local function cclass (lname, ctype, bases, collector)
             ",ombix_downcast" .. pair .. ");\n"
   end
   return '#ifdef __cplusplus\n' .. head .. (collector or "ombix_collector<" .. ctype .. ">()") .. ');\n' ..
-         links .. '#else\n' .. head .. 'NULL);\n#endif'
+         links .. '#else\n' .. head .. (ccollector or "NULL") .. ');\n#endif'
 end
 
 T.cases {
@@ -105,8 +105,9 @@ T.cases {
       local _, err, status = T.run({ "-o", "out.cpp", "pkg.pkg" }, nil, dir)
       assert(status == 0, err)
       local reg = C.registrations(T.readall(dir .. "/out.cpp"))
-      assert(T.has(reg, cclass("C", "C", "B") .. "\n"), reg)
-      assert(T.has(reg, cclass("S", "S", "A") .. "\n"), reg)
+      -- each has its implicit constructor, whose objects C releases with free
+      assert(T.has(reg, cclass("C", "C", "B", nil, "ombix_free_collect") .. "\n"), reg)
+      assert(T.has(reg, cclass("S", "S", "A", nil, "ombix_free_collect") .. "\n"), reg)
     end },
 
   { "forward_declared_class_registers_its_type_once", function ()

@@ -94,4 +94,25 @@ table.insert(list, { "malformed_declarations_of_a_whole_header_are_skipped", fun
   assert(T.has(out, "ombix_function(ombix_S,\"ok\",") and T.has(out, "ombix_function(ombix_S,\"last\","), out)
 end })
 
+-- Macros of a header that double at each step stop the run, in bounded time and
+-- memory, at the define that reaches the limit; and so do ones that expand into
+-- each other without end.
+table.insert(list, { "header_macros_that_expand_without_end_are_refused", function ()
+  local dir = T.scratch()
+  local lines = { "#define A0 x\n" }
+  for i = 1, 30 do
+    lines[#lines + 1] = string.format("#define A%d A%d A%d\n", i, i - 1, i - 1)
+  end
+  T.writeall(dir .. "/bomb.h", table.concat(lines) .. "int f (int A30);\n")
+  T.writeall(dir .. "/loop.h", "#define P(x) Q(x)\n#define Q(x) P(x) P(x)\nint g (int P(1));\n")
+  T.writeall(dir .. "/pkg.pkg", "$include \"bomb.h\"\n")
+  T.writeall(dir .. "/loop.pkg", "$include \"loop.h\"\n")
+  local out, err, status = T.run({ "pkg.pkg" }, nil, dir)
+  assert(status == 1 and not T.has(out or "", "internal error"), err)
+  assert(T.has(err, "error: the macros of the headers expand more than 200000 times"), err)
+  out, err, status = T.run({ "loop.pkg" }, nil, dir)
+  assert(status ~= 0 or T.has(err, "warning"), err)
+  assert(not T.has(out or "", "internal error") and not T.has(err, "internal error"), err)
+end })
+
 T.cases(list)

@@ -1,0 +1,2 @@
+/* the library compiled as C++, for the C++ binding */
+#include "cheader.c"
