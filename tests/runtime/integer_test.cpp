@@ -356,7 +356,9 @@ TEST_F(Integers, fast_paths_answer_as_the_runtime_does) {
           const char* a = ombix_tostring(L, 1, def ? "d" : nullptr);
           const char* b = (ombix_tostring)(L, 1, def ? "d" : nullptr);
           EXPECT_EQ(a == nullptr, b == nullptr) << what;
-          if (a && b) EXPECT_STREQ(a, b) << what;
+          if (a && b) {
+            EXPECT_STREQ(a, b) << what;
+          }
         }
         EXPECT_EQ(lua_gettop(L), present) << what;
       }
