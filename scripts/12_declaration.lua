@@ -304,14 +304,6 @@ function classDeclaration:checkname (param)
     end
   end
 
-  if has(self.name, "=") then
-    local t = split(self.name, "=")
-    if t.n == 2 then
-      self.name = t[1]
-      self.def = t[2]
-    end
-  end
-
   local b, _, dim = strfind(self.name, "%[(.-)%]")
   if b then
     self.dim = dim
