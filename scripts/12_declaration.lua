@@ -126,8 +126,8 @@ end
 function Declaration (s, kind, param)
   -- the default value: what follows the first "=", since a declarator holds none
   local def
-  if has(s, "=") then
-    local eq = strfind(s, "=", 1, true)
+  local eq = strfind(s, "=", 1, true)
+  if eq then
     def = gsub(strsub(s, eq + 1), "^%s*(.-)%s*$", "%1")
     s = gsub(strsub(s, 1, eq - 1), "^%s*(.-)%s*$", "%1")
     if def == "" then
