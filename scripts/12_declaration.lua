@@ -90,11 +90,15 @@ end
 
 -- struct X, union X, enum X and class X name the type X, as in C++; for C the
 -- binding declares the name of a struct or union (declaretag).
-local elaborated = { "struct", "union", "enum", "class" }
+local elaborated = {}
+for _, k in ipairs { "struct", "union", "enum", "class" } do
+  tinsert(elaborated, { k, "%f[%w_]" .. k .. "%s+([%a_][%w_:]*)" })
+end
 
 function elaboratedtypes (s)
-  for _, k in ipairs(elaborated) do
-    s = string_gsub(s, "%f[%w_]" .. k .. "%s+([%a_][%w_:]*)", function (name)
+  for _, e in ipairs(elaborated) do
+    local k = e[1]
+    s = string_gsub(s, e[2], function (name)
       if not modifiers[name] then
         if k == "struct" or k == "union" then
           declaretag(name, k)
@@ -108,10 +112,15 @@ end
 
 -- Const written after its type (east const) goes in front; a const after a
 -- pointer (the pointer itself is constant) goes.
+local pseudoconst = {}
+for _, pseudo in ipairs { "_cstring", "_userdata", "_lstate" } do
+  tinsert(pseudoconst, "(" .. pseudo .. ")%s+const%f[^%w_]")
+end
+
 local function normaliseconst (s)
   s = gsub(s, "%*%s*const%f[^%w_]", "*")
-  for _, pseudo in ipairs { "_cstring", "_userdata", "_lstate" } do
-    s = gsub(s, "(" .. pseudo .. ")%s+const%f[^%w_]", "%1")
+  for _, pattern in ipairs(pseudoconst) do
+    s = gsub(s, pattern, "%1")
   end
   s = string_gsub(s, "([%w_:]+)(%s+)const%f[^%w_]", function (w, sp)
     if not modifiers[w] then
