@@ -998,10 +998,19 @@ function classDeclaration:retvalue ()
   return 1
 end
 
--- Whether the store of a set function runs C++ that may throw: the copy of an
--- object, or a kind whose values are C++ objects.
-function classDeclaration:storemaythrow (kind, byvalue)
-  return byvalue or (kind and kind.view) ~= nil
+-- The end of a set function, shared by variables and arrays: the store and the
+-- return, inside outtry and outcatch when the store runs C++ that may throw (the
+-- copy of an object, or a kind whose values are C++ objects).
+function classDeclaration:outstorereturn (value, narg, def, kind, byvalue)
+  local throws = byvalue or (kind and kind.view)
+  if throws then
+    outtry()
+  end
+  self:outstore(value, narg, def, kind, byvalue)
+  output(" return 0;")
+  if throws then
+    outcatch()
+  end
 end
 
 -- The store of a set function: the Lua value at narg, converted and cast, into

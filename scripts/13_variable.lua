@@ -167,7 +167,6 @@ function classVariable:supcode ()
   output(" if (!" .. self:outchecktype(2, true) .. ")")
   output(" ombix_error(ombix_S,\"#vinvalid type in variable assignment.\",&ombix_err);")
   output("#endif\n")
-  local throws = false
   if self.type == "char" and self.dim ~= "" then
     -- nil (or any non-string) clears the text, and a text too long for the
     -- array is cut so that the terminator always fits
@@ -179,20 +178,13 @@ function classVariable:supcode ()
     output(" else\n")
     output(" strncpy(", target, ",ombix_tostring(ombix_S,2,", def, "),", self.dim, "-1);")
     output(" " .. value .. "[" .. self.dim .. "-1] = 0;")
+    output(" return 0;")
   else
     local byvalue = not kind and self.ptr ~= "*"
     if byvalue then
       outobjectguard(2, self.type, "#vinvalid type in variable assignment.")
     end
-    throws = self:storemaythrow(kind, byvalue)
-    if throws then
-      outtry()
-    end
-    self:outstore(value, 2, def, kind, byvalue)
-  end
-  output(" return 0;")
-  if throws then
-    outcatch()
+    self:outstorereturn(value, 2, def, kind, byvalue)
   end
   output("}")
   output("\n")

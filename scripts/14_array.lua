@@ -116,15 +116,7 @@ function classArray:supcode ()
   if byvalue then
     outobjectguard(3, self.type, "#vinvalid type in array assignment.")
   end
-  local throws = self:storemaythrow(kind, byvalue)
-  if throws then
-    outtry()
-  end
-  self:outstore(value, 3, def, kind, byvalue)
-  output(" return 0;")
-  if throws then
-    outcatch()
-  end
+  self:outstorereturn(value, 3, def, kind, byvalue)
   output("}")
   output("\n")
 end
