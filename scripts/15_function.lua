@@ -377,6 +377,10 @@ function classFunction:wrapper ()
   return w
 end
 
+-- The parameters of an overload's wrapper: the state and the records of the
+-- overloads tried after it (NULL when the dispatcher calls it as the exact match).
+local chainparameters = "(lua_State* ombix_S, const ombix_Tried* ombix_tried)"
+
 function classFunction:outhead (w)
   if w.class then
     output("/* method:", self.name, " of class ", w.class, " */")
@@ -384,7 +388,7 @@ function classFunction:outhead (w)
     output("/* function:", self.name, " */")
   end
   if w.overloaded then
-    output("static int", self.cname, "(lua_State* ombix_S, const ombix_Tried* ombix_tried)")
+    output("static int", self.cname, chainparameters)
   else
     output("static int", self.cname, "(lua_State* ombix_S)")
   end
@@ -569,6 +573,20 @@ function classFunction:callend ()
   return ");"
 end
 
+-- The wrapper of the overload before this one in its chain, or nil for the first.
+function classFunction:previousoverload ()
+  local overload = tonumber(strsub(self.cname, -2))
+  if overload > 0 then
+    return strsub(self.cname, 1, -3) .. format("%02d", overload - 1)
+  end
+end
+
+-- The declaration of an overload's wrapper, for a call written before the
+-- wrapper: a free operator is written apart from the rest of its chain.
+function outoverloadprototype (cname)
+  output("static int " .. cname .. chainparameters .. ";")
+end
+
 -- Where a failed check lands: the first overload reports the failure (in a
 -- checked build), the others hand the call to the overload before them, with
 -- their record in front of those of the overloads tried before; the first
@@ -596,8 +614,7 @@ function classFunction:outfailure (w)
     output("ombix_lerror:\n")
     output(" {")
     output(" ombix_Tried ombix_failed = {&ombix_err,ombix_tried};")
-    output(" return " .. strsub(self.cname, 1, -3) .. format("%02d", tonumber(w.overload) - 1) ..
-           "(ombix_S,&ombix_failed);")
+    output(" return " .. self:previousoverload() .. "(ombix_S,&ombix_failed);")
     output(" }")
   end
 end
@@ -709,7 +726,7 @@ function classFunction:outdispatcher (w)
     if f.free then
       for _, g in ipairs(list) do
         if g ~= self then
-          output("static int " .. g.cname .. "(lua_State* ombix_S, const ombix_Tried* ombix_tried);")
+          outoverloadprototype(g.cname)
         end
       end
       break

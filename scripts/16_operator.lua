@@ -89,10 +89,9 @@ function classOperator:supcode ()
     return classFunction.supcode(self)
   end
   if self.class then
-    local overload = tonumber(strsub(self.cname, -2))
-    if overload > 0 then
-      output("static int " .. strsub(self.cname, 1, -3) .. format("%02d", overload - 1) ..
-             "(lua_State* ombix_S, const ombix_Tried* ombix_tried);")
+    local previous = self:previousoverload()
+    if previous then
+      outoverloadprototype(previous)
     end
     classFunction.supcode(self)
   end
