@@ -221,15 +221,17 @@ function Operator (d, k, a, c, eq)
   local free = classContainer.curr.classtype ~= "class"
   c = functiontrailer(d, c or "")
   local args = parameters(splitlist(strsub(a, 2, -2)), "operator" .. kind)
-  if args.n == 1 and args[1].type == "void" then
-    args.n = 0
+  -- the void placeholder of an empty list is no operand
+  local operands = args.n
+  if operands == 1 and args[1].type == "void" then
+    operands = 0
   end
-  local stream = free and kind == "<<" and args.n == 2 and isstream(args[1])
+  local stream = free and kind == "<<" and operands == 2 and isstream(args[1])
   local key, why
   if stream then
     key = "tostring"
   else
-    key, why = operatorkey(kind, args.n + (free and 0 or 1), free)
+    key, why = operatorkey(kind, operands + (free and 0 or 1), free)
   end
   if not key then
     skipstatement(why)
@@ -254,9 +256,6 @@ function Operator (d, k, a, c, eq)
     args = { n = 1, args[2] }
     t.stream = true
     t.type, t.ptr, t.mod = "void", "", ""
-  end
-  if args.n == 0 then
-    args = { n = 1, Declaration("void", "var", true) }
   end
   t.args = args
   t.const = c
