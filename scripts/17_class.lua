@@ -17,9 +17,15 @@ setmetatable(classClass, classContainer)
 -- every typedef the compiler sees.
 _ctags, _ctypedefs = {}, {}
 
-function declaretag (name, keyword)
+-- Whether the statement being parsed comes from a header, bound whole or in
+-- marked stretches.
+local function inheader ()
   local src = currentsource()
-  if name == "" or not (src and (src.kind == "header" or src.kind == "marked")) then
+  return src ~= nil and (src.kind == "header" or src.kind == "marked")
+end
+
+function declaretag (name, keyword)
+  if name == "" or not inheader() then
     return
   end
   -- a tag that a struct's member names is one of the file's, in C
@@ -211,8 +217,7 @@ end
 -- it (read from the declarations, the bodies of inline functions left out). A
 -- package's class lists only what to bind: no constructor there is none.
 function hasimplicitconstructor (t, b)
-  local src = currentsource()
-  if t.abstract or not (src and (src.kind == "header" or src.kind == "marked")) then
+  if t.abstract or not inheader() then
     return false
   end
   local decls = ";" .. showcode(string.gsub(strsub(b, 2, -2), "%b{}", ";"))
