@@ -97,12 +97,16 @@ end
 -- what follows an "=". A deleted function is not bound, nor the definition of a
 -- member outside its class (its class declares it).
 function Function (d, a, c, eq)
-  if not functionassignment(d, eq) or strfind(d, "[_%w]::[~_%w]+$")
-     or excluded(gsub(gsub(d, "@.*$", ""), "^.-([~_%w]+)$", "%1")) then
+  local _, _, fname = strfind(d, "([~_%w]+)$")
+  -- $ignore names the C name, which stands before an "@"
+  local cname = fname or d
+  if strfind(d, "@", 1, true) then
+    cname = gsub(gsub(d, "@.*$", ""), "^.-([~_%w]+)$", "%1")
+  end
+  if not functionassignment(d, eq) or strfind(d, "[_%w]::[~_%w]+$") or excluded(cname) then
     return
   end
   c = functiontrailer(d, c or "")
-  local _, _, fname = strfind(d, "([~_%w]+)$")
   local args = parameters(splitlist(strsub(a, 2, -2)), fname or d)
   checkdimensions(args)
   local f = Declaration(d, "func")
