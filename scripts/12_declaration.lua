@@ -785,11 +785,12 @@ function classDeclaration:declare (narg)
 end
 
 -- The C++ object a view local is passed as, made from the view or, for an
--- absent argument, from the default.
-local function madefromview (self, kind)
+-- absent argument of a parameter with a default, from def (the arguments of
+-- its constructor).
+local function madefromview (self, kind, def)
   local made = kind.make(self.name)
   if self.def ~= "" then
-    return "(" .. self.name .. ".data ? " .. made .. " : " .. kind.ctype .. "(" .. self.def .. "))"
+    return "(" .. self.name .. ".data ? " .. made .. " : " .. kind.ctype .. "(" .. def .. "))"
   end
   return made
 end
@@ -800,11 +801,9 @@ end
 function classDeclaration:declarecallobject ()
   local kind = kindof(self)
   if kind and kind.view and needscallobject(self) then
-    local made = madefromview(self, kind)
-    if self.ret == "*" and self.def ~= "" then
-      -- the default is a pointer, which passpar passes for an absent argument
-      made = "(" .. self.name .. ".data ? " .. kind.make(self.name) .. " : " .. kind.ctype .. "())"
-    end
+    -- the default of a pointer is passed by passpar for an absent argument:
+    -- the object is then an empty one
+    local made = madefromview(self, kind, self.ret == "*" and "" or self.def)
     output(" ", kind.ctype, callobject(self) .. " = " .. made .. ";")
   end
 end
@@ -960,7 +959,7 @@ function classDeclaration:passpar ()
       output(callobject(self))
     else
       -- an empty last fragment: no line break after the closing parenthesis
-      output(madefromview(self, kind), "")
+      output(madefromview(self, kind, self.def), "")
     end
   elseif self:objectdefault() then
     output("(" .. self.name .. " ? *" .. self.name .. " : " .. self.def .. ")")
