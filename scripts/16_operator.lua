@@ -129,13 +129,13 @@ function _Operator (t)
   return t
 end
 
--- The wrapper is named after the key, since the kind is no C identifier, and
--- numbered in the chain of its key in the class.
+-- The wrapper is named after the key, since the kind is no C identifier, as a
+-- member of class, and numbered in the chain of its key in the class.
 function classOperator:name_after_key (class)
-  local callee = self.name
-  self.name = "operator_" .. strsub(self.lname, 2)
+  local callee, parent = self.name, self.parent
+  self.name, self.parent = "operator_" .. strsub(self.lname, 2), class
   self.cname = self:wrapperbase() .. class:overload(self.lname)
-  self.name = callee
+  self.name, self.parent = callee, parent
 end
 
 -- Classes by type, as the type pass meets them, and the free operators waiting
@@ -146,10 +146,7 @@ local classes, waiting = {}, {}
 -- the class's members, in the chain of its key.
 local function attach (class, op)
   op.class = class
-  local parent = op.parent
-  op.parent = class
   op:name_after_key(class)
-  op.parent = parent
   class.freeoperators = class.freeoperators or {}
   tinsert(class.freeoperators, op)
 end
