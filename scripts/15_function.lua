@@ -179,6 +179,10 @@ end
 -- Methods that Lua's events also call: tostring() gives tostring(obj), size()
 -- gives #obj, when they take no argument and return text or a number.
 local function eventalias (f)
+  -- asked at every function's registration: the name rules out most at once
+  if f.name ~= "tostring" and f.name ~= "size" then
+    return nil
+  end
   local void = not f.args[1] or f.args[1].type == "void"
   local kind = kindof(f)
   if not void or not kind or f.ptr ~= "" or not f:inclass() or strfind(f.mod, "^%s*static") then
