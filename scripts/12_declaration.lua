@@ -799,8 +799,12 @@ end
 -- that the call may change or whose address it takes. It exists only while no
 -- Lua error can be raised but by the pushes of the results.
 function classDeclaration:declarecallobject ()
+  -- most parameters are passed by value: their kind is not looked up
+  if not needscallobject(self) then
+    return
+  end
   local kind = kindof(self)
-  if kind and kind.view and needscallobject(self) then
+  if kind and kind.view then
     -- the default of a pointer is passed by passpar for an absent argument:
     -- the object is then an empty one
     local made = madefromview(self, kind, self.ret == "*" and "" or self.def)
