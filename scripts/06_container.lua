@@ -553,6 +553,8 @@ local function statementof (pattern)
   end
 end
 
+local matchtemplatetype = statementof("^%s*([_%w][_%w%s%*&:]*)%b<>")
+
 -- typedef struct { ... } Name, *NamePtr; declares the class and the other
 -- names as its aliases.
 local function typedefclass (keyword)
@@ -673,7 +675,7 @@ local rules = {
     end },
   -- a declaration of a template type: std::vector<Error> errors () const;
   { function (s, pos)
-      local b, e, c = statementof("^%s*([_%w][_%w%s%*&:]*)%b<>")(s, pos)
+      local b, e, c = matchtemplatetype(s, pos)
       if b and not strfind(c, "operator%s*$") and not strfind(c, "^typedef%f[^%w_]") then
         return b, e, c
       end
