@@ -555,6 +555,10 @@ end
 
 local matchtemplatetype = statementof("^%s*([_%w][_%w%s%*&:]*)%b<>")
 
+local function functionpointer (n)
+  unsupported("function pointer '" .. n .. "' is not supported (callbacks are not bound yet)")
+end
+
 -- typedef struct { ... } Name, *NamePtr; declares the class and the other
 -- names as its aliases.
 local function typedefclass (keyword)
@@ -665,14 +669,10 @@ local rules = {
   { "^%s*typedef%s[^;{%(]-([_%w]+)%s*%b()[^;{]*;%s*", true, function (n) FunctionTypedef(n) end },
   { statementof("^%s*operator%s+([^%(;]-)%s*%("), true,
     function (t) unsupported("conversion operator 'operator " .. t .. "' is not supported") end, lead = "operator" },
-  { statementof("^%s*[_%w][_%w%s%*&:]*%(%s*[%*&]%s*([_%w]*)%s*%)%s*%("), true, function (n)
-      unsupported("function pointer '" .. n .. "' is not supported (callbacks are not bound yet)")
-    end },
+  { statementof("^%s*[_%w][_%w%s%*&:]*%(%s*[%*&]%s*([_%w]*)%s*%)%s*%("), true, functionpointer },
   -- one that returns a function pointer, and a function that does:
   -- void (*(*f)(int))(void), void (*f (int))(void)
-  { statementof("^%s*[_%w][_%w%s%*&:]*%(%s*%*[%s%*%(]*([_%w]+)%s*[%(%)]"), true, function (n)
-      unsupported("function pointer '" .. n .. "' is not supported (callbacks are not bound yet)")
-    end },
+  { statementof("^%s*[_%w][_%w%s%*&:]*%(%s*%*[%s%*%(]*([_%w]+)%s*[%(%)]"), true, functionpointer },
   -- a declaration of a template type: std::vector<Error> errors () const;
   { function (s, pos)
       local b, e, c = matchtemplatetype(s, pos)
