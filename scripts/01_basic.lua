@@ -162,6 +162,30 @@ local function statementline ()
   return restoreliterals(line)
 end
 
+-- The position prefix of a Lua error message ("file:line: ", or "") and its text.
+function errorlabel (msg)
+  local _, _, label, text = strfind(msg, "^(.-:%d+:%s*)(.*)$")
+  if not label then
+    return "", msg
+  end
+  return label, text
+end
+
+-- The message handler of the generator's protected calls: an internal error
+-- keeps the traceback of where it was raised; user errors and tables (skipped
+-- statements, errors that kept their traceback) pass unchanged.
+function keeptraceback (e)
+  if rawtype(e) == "table" then
+    return e
+  end
+  e = tostring(e)
+  local label, text = errorlabel(e)
+  if strsub(text, 1, 1) == "#" then
+    return e
+  end
+  return { label = label, text = text, traceback = debug.traceback("", 2) }
+end
+
 -- s is the message (a user error begins with "#"); f the position prefix of an
 -- internal error and tb its traceback.
 function ombix_error (s, f, tb)

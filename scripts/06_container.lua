@@ -742,19 +742,6 @@ local hiddenrules = {
   { skip, false, function () end },
 }
 
--- Internal errors keep the traceback of where they were raised; user errors and
--- skipped statements pass unchanged.
-local function keeptraceback (e)
-  if rawtype(e) ~= "string" then
-    return e
-  end
-  local _, _, label, text = strfind(e, "^(.-:%d+:%s*)(.*)$")
-  if strsub(text or e, 1, 1) == "#" then
-    return e
-  end
-  return { label = label or "", text = text or e, traceback = debug.traceback("", 2) }
-end
-
 -- The line of s from first up to the line break or stop: all of a statement
 -- that a diagnostic shows (a copy of whole statements would copy class bodies).
 local function firstline (s, first, stop)
