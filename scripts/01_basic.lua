@@ -154,12 +154,16 @@ local function where (src, line)
   return table.concat(chain) .. src.file .. ":" .. line .. ": "
 end
 
+-- Code as it was written: the one-word pseudo-types of preprocessing back in C
+-- spelling, and the literals back in place.
+local function cspelling (s)
+  s = gsub(gsub(gsub(s, "_userdata", "void*"), "_cstring", "char*"), "_lstate", "lua_State*")
+  return restoreliterals(s)
+end
+
 local function statementline ()
   local _, _, line = strfind(_curr_code, "^%s*([^\n]*)")
-  line = gsub(line, "_userdata", "void*")
-  line = gsub(line, "_cstring", "char*")
-  line = gsub(line, "_lstate", "lua_State*")
-  return restoreliterals(line)
+  return cspelling(line)
 end
 
 -- The position prefix of a Lua error message ("file:line: ", or "") and its text.
@@ -267,9 +271,7 @@ end
 
 -- A declarator as a message quotes it: in C spelling, with its literals, on one line.
 function showcode (s)
-  s = gsub(gsub(gsub(s, "_userdata", "void*"), "_cstring", "char*"), "_lstate", "lua_State*")
-  s = gsub(gsub(s, "%s+", " "), " ([,%)])", "%1")
-  return restoreliterals(s)
+  return cspelling(gsub(gsub(s, "%s+", " "), " ([,%)])", "%1"))
 end
 
 -- The kind of a basic type and the C type its pushes cast to (_kinds, in the
