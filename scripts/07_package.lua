@@ -475,6 +475,25 @@ end
 local maxconditionnesting = 200
 local maxexpansions, expansions, condition = 10000, 0, nil
 
+-- The tokens of an #if expression, and its binary operators by precedence, the
+-- loosest first.
+local conditiontokens = { "^%d[%w%.]*", "^[%a_][%w_]*", "^\5%d+\6", "^&&", "^||", "^==", "^!=",
+                          "^<=", "^>=", "^<<", "^>>", "^[%(%)!~%-%+%*/%%<>&|%^%?:,]" }
+local binary = {
+  { "||", function (a, b) return (a ~= 0 or b ~= 0) and 1 or 0 end },
+  { "&&", function (a, b) return (a ~= 0 and b ~= 0) and 1 or 0 end },
+  { "|", function (a, b) return bitwise(a, b, function (x, y) return x + y > 0 end) end },
+  { "^", function (a, b) return bitwise(a, b, function (x, y) return x ~= y end) end },
+  { "&", function (a, b) return bitwise(a, b, function (x, y) return x + y == 2 end) end },
+  { "==", function (a, b) return a == b and 1 or 0 end, "!=", function (a, b) return a ~= b and 1 or 0 end },
+  { "<", function (a, b) return a < b and 1 or 0 end, ">", function (a, b) return a > b and 1 or 0 end,
+    "<=", function (a, b) return a <= b and 1 or 0 end, ">=", function (a, b) return a >= b and 1 or 0 end },
+  { "<<", function (a, b) return a * 2 ^ b end, ">>", function (a, b) return floor(a / 2 ^ b) end },
+  { "+", function (a, b) return a + b end, "-", function (a, b) return a - b end },
+  { "*", function (a, b) return a * b end, "/", function (a, b) return b ~= 0 and floor(a / b) or 0 end,
+    "%", function (a, b) return b ~= 0 and math.mod(a, b) or 0 end },
+}
+
 -- Evaluates the expression of an #if line; unknown names are 0, as in C.
 local function evaluate (expr, macros, depth)
   if depth == 0 then
@@ -487,8 +506,7 @@ local function evaluate (expr, macros, depth)
     if b then pos = e + 1 end
     if pos > strlen(expr) then break end
     local tok
-    for _, p in ipairs { "^%d[%w%.]*", "^[%a_][%w_]*", "^\5%d+\6", "^&&", "^||", "^==", "^!=",
-                         "^<=", "^>=", "^<<", "^>>", "^[%(%)!~%-%+%*/%%<>&|%^%?:,]" } do
+    for _, p in ipairs(conditiontokens) do
       b, e = strfind(expr, p, pos)
       if b then tok = strsub(expr, b, e) break end
     end
@@ -503,20 +521,6 @@ local function evaluate (expr, macros, depth)
   local function peek () return tokens[i] end
   local function take () i = i + 1 return tokens[i - 1] end
   local function fail () error("#cannot evaluate the condition '" .. restoreliterals(expr) .. "'") end
-  local binary = {
-    { "||", function (a, b) return (a ~= 0 or b ~= 0) and 1 or 0 end },
-    { "&&", function (a, b) return (a ~= 0 and b ~= 0) and 1 or 0 end },
-    { "|", function (a, b) return bitwise(a, b, function (x, y) return x + y > 0 end) end },
-    { "^", function (a, b) return bitwise(a, b, function (x, y) return x ~= y end) end },
-    { "&", function (a, b) return bitwise(a, b, function (x, y) return x + y == 2 end) end },
-    { "==", function (a, b) return a == b and 1 or 0 end, "!=", function (a, b) return a ~= b and 1 or 0 end },
-    { "<", function (a, b) return a < b and 1 or 0 end, ">", function (a, b) return a > b and 1 or 0 end,
-      "<=", function (a, b) return a <= b and 1 or 0 end, ">=", function (a, b) return a >= b and 1 or 0 end },
-    { "<<", function (a, b) return a * 2 ^ b end, ">>", function (a, b) return floor(a / 2 ^ b) end },
-    { "+", function (a, b) return a + b end, "-", function (a, b) return a - b end },
-    { "*", function (a, b) return a * b end, "/", function (a, b) return b ~= 0 and floor(a / b) or 0 end,
-      "%", function (a, b) return b ~= 0 and math.mod(a, b) or 0 end },
-  }
   local level
   -- operators and parentheses nest by recursion: a bound keeps it in Lua's stack
   local nesting = 0
