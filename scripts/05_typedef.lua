@@ -87,6 +87,14 @@ function FunctionTypedef (n)
   _unsupportedtypes[n] = "a function pointer type (callbacks are not bound yet)"
 end
 
+-- tag as an alias of target for declarations only: for C it stays a tag
+-- (declaretag), which C code spells with its keyword.
+function tagalias (target, tag)
+  local typedefed = _ctypedefs[tag]
+  Typedef(target .. " " .. tag)
+  _ctypedefs[tag] = typedefed
+end
+
 -- typedef struct X Y; (or union) declares the type X (as struct X; does, unless it is known
 -- already) and Y as its alias, when Y is another name or a pointer.
 function TypedefStruct (n, a, keyword)

@@ -656,9 +656,7 @@ local rules = {
       -- enum tag names the type too; for C the tag is declared (declaretag)
       if tag ~= "" and tag ~= n then
         declaretag(tag, "enum")
-        local typedefed = _ctypedefs[tag]
-        Typedef(n .. " " .. tag)
-        _ctypedefs[tag] = typedefed
+        tagalias(n, tag)
       end
     end },
   -- what has no binding yet: function pointer types, conversion operators,
