@@ -205,16 +205,6 @@ function markedstretches (fn, s, src)
   return pieces
 end
 
--- The package text of a header: an include line for the header, then its marked
--- stretches and marked lines.
-function extract_code (fn, s)
-  local code = { '\n$#include "' .. fn .. '"\n' }
-  for _, p in ipairs(markedstretches(fn, s)) do
-    tinsert(code, p.text)
-  end
-  return table.concat(code)
-end
-
 -- Include directives: $cfile, $hfile, $pfile, $lfile and $include, with a file
 -- name in double quotes or, for the system's include directories, in angle brackets.
 local directive = "\n[ \t]*%$(%a+)[ \t]*([\"<])([^\n\">]*)[\">][ \t\r]*\n"
