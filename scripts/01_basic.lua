@@ -304,13 +304,17 @@ end })
 -- The bytes that %s matches.
 local blank = { [9] = true, [10] = true, [11] = true, [12] = true, [13] = true, [32] = true }
 
+-- s without the blanks around it; most texts come trimmed already.
+function trim (s)
+  if blank[strbyte(s, 1)] or blank[strbyte(s, -1)] then
+    return (gsub(s, "^%s*(.-)%s*$", "%1"))
+  end
+  return s
+end
+
 function split (s, t)
   local l = { n = 0 }
-  local ns = s
-  -- most texts come trimmed already
-  if blank[strbyte(s, 1)] or blank[strbyte(s, -1)] then
-    ns = gsub(s, "^%s*(.-)%s*$", "%1")
-  end
+  local ns = trim(s)
   local pattern = splitpatterns[t]
   local pos = 1
   while true do
@@ -359,7 +363,7 @@ function splitlist (s)
   l.n = l.n + 1
   l[l.n] = strsub(s, from)
   for i = 1, l.n do
-    l[i] = gsub(l[i], "^%s*(.-)%s*$", "%1")
+    l[i] = trim(l[i])
   end
   return l
 end

@@ -102,7 +102,7 @@ function TypedefStruct (n, a, keyword)
   if not curr.classes[n] and not findtype(n) then
     Class(n, "", "")
   end
-  a = gsub(a, "^%s*(.-)%s*$", "%1")
+  a = trim(a)
   if a ~= n then
     declaretag(n, keyword == "union" and "union" or "struct")
     Typedef(n .. " " .. a)

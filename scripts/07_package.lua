@@ -631,7 +631,7 @@ local function headerdefine (name, params, value, expandable)
   end
   -- what the value stands for: lzma_attribute((__pure__)) may be nothing
   if next(expandable) then
-    value = gsub(expandmacros(value, expandable, { [name] = true }, 0), "^%s*(.-)%s*$", "%1")
+    value = trim(expandmacros(value, expandable, { [name] = true }, 0))
   end
   -- an export macro: empty, or only attributes, which declarations lose anyway
   local bare = gsub(gsub(gsub(value, "__attribute__%s*%b()", ""), "__declspec%s*%b()", ""), "%[%b[]%]", "")
@@ -673,7 +673,7 @@ end
 local function macroparams (list)
   local params = {}
   for p in string.gfind(strsub(list, 2, -2), "[^,]+") do
-    p = gsub(p, "^%s*(.-)%s*$", "%1")
+    p = trim(p)
     tinsert(params, strfind(p, "%.%.%.$") and "..." or p)
   end
   return params
@@ -711,7 +711,7 @@ local function substitute (macro, args)
       for k = i, getn(args) do tinsert(rest, args[k]) end
       values.__VA_ARGS__ = table.concat(rest, ",")
     else
-      values[p] = gsub(args[i] or "", "^%s*(.-)%s*$", "%1")
+      values[p] = trim(args[i] or "")
     end
   end
   local body = string_gsub(macro.body, "(#?)#%s*([%a_][%w_]*)", function (paste, p)
@@ -802,7 +802,7 @@ local function cpplines (code)
     _curr_text, _curr_pos = code, pos
     out[n] = active and active_text(chunk) or onlybreaks(chunk)
     local body = strsub(code, b + 1, stop - 1)
-    local args = gsub(gsub(strsub(code, e + 1, stop - 1), "\\\n", " "), "^%s*(.-)%s*$", "%1")
+    local args = trim(gsub(strsub(code, e + 1, stop - 1), "\\\n", " "))
     _curr_text, _curr_pos = code, b + 1
     local keep = false
     if name == "if" or name == "ifdef" or name == "ifndef" then
