@@ -345,10 +345,7 @@ local function expandheader (out, text, src, line)
       break
     end
     pos = e + 1
-    local path = normalpath(src.dir .. name)
-    if strsub(name, 1, 1) == "/" then
-      path = normalpath(name)
-    end
+    local path = normalpath(strsub(name, 1, 1) == "/" and name or src.dir .. name)
     local included
     if isincluding(src, path) or (onceonly[path] and headersread[path]) then
       included = ""
