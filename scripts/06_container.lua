@@ -517,8 +517,7 @@ local function template (text)
   skipstatement("template '" .. templatename(text) .. "' is not bound (templates are skipped)")
 end
 
-local namespacerule
-function namespacerule (n, b)
+local function namespacerule (n, b)
   if n == "" then
     return
   end
@@ -526,10 +525,8 @@ function namespacerule (n, b)
   if not outer then
     return Namespace(n, b)
   end
-  local base = bodybase
   local t = _Namespace(_Container{ name = outer })
   push(t)
-  bodybase = base
   namespacerule(inner, b)
   pop()
   return t
