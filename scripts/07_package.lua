@@ -177,7 +177,7 @@ local endofstretch = "(.-)\n[^\n]*" .. marker .. "[Ee][Nn][Dd][^\n]*\n"
 -- The marked stretches and marked lines of a header, each with the line of the
 -- header it starts at; a line ending in a comment opener (the mark's comment)
 -- contributes the text before it.
-function markedstretches (fn, s, src)
+local function markedstretches (fn, s, src)
   local pieces = {}
   s = "\n" .. s .. "\n"
   local line = 0
@@ -310,7 +310,7 @@ end
 
 -- Whether a header's text is all inside an include guard (#ifndef X, #define X
 -- before anything else but comments): read a second time, it adds nothing.
-function hasincludeguard (text)
+local function hasincludeguard (text)
   local pos = 1
   while true do
     local _, e = strfind(text, "^%s*/%*.-%*/", pos)
