@@ -781,7 +781,7 @@ local function cpplines (code)
     end
     return chunk
   end
-  local frames = {}       -- one per open conditional: { active, taken, outer }
+  local frames = {}       -- one per open conditional: { outer, taken, sawelse }
   local active = true
   local pos = 1
   while true do
