@@ -300,6 +300,11 @@ void ombix_pushbox (lua_State* L, void* value, ombix_Type* t);
 void ombix_setboxmetatable (lua_State* L, ombix_Box* b);
 /* enters the held box b at lo in its family's box table */
 void ombix_listheld (lua_State* L, int lo, ombix_ValueBox* b);
+/* Pushes the peer table of the box at box (a positive index), making it first
+   when the box has none. A box's peer table is its user value, so it goes with
+   the box: nothing outside refers to it, and the tables it holds may refer back
+   to the box without keeping it alive. */
+void ombix_makepeer (lua_State* L, int box);
 
 /* the object of the box (b) at lo, whose address C code is given: a held box
    is listed first, so that a push of that address finds the box */

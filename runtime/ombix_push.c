@@ -210,8 +210,7 @@ static int pushpeer (lua_State* L, int box)
   return 0;
 }
 
-/* the peer table of the box at box, made when it has none */
-static void makepeer (lua_State* L, int box)
+void ombix_makepeer (lua_State* L, int box)
 {
   if (pushpeer(L, box))
     return;
@@ -254,12 +253,12 @@ void ombix_pushmember (lua_State* L, void* value, const char* type, int owner)
     return;
   }
   lua_settop(L, ownerbox);
-  makepeer(L, member);
+  ombix_makepeer(L, member);
   ombix_pushregistry(L, OMBIX_OWNERKEY);
   lua_pushvalue(L, ownerbox);
   lua_rawset(L, -3);
   lua_pop(L, 1);
-  makepeer(L, ownerbox);
+  ombix_makepeer(L, ownerbox);
   ombix_pushregistry(L, OMBIX_MEMBERSKEY);
   lua_pushvalue(L, -1);
   lua_rawget(L, -3);
