@@ -222,6 +222,7 @@ void ombix_makepeer (lua_State* L, int box)
 void ombix_pushmember (lua_State* L, void* value, const char* type, int owner)
 {
   int member, ownerbox;
+  ombix_Box* b;
   owner = absindex(L, owner);
   ombix_pushusertype(L, value, type);
   member = lua_gettop(L);
@@ -232,8 +233,8 @@ void ombix_pushmember (lua_State* L, void* value, const char* type, int owner)
   else
     lua_pushvalue(L, owner);
   ownerbox = member + 1;
-  if (ombix_tobox(L, member) == NULL || ombix_tobox(L, ownerbox) == NULL ||
-      lua_rawequal(L, member, ownerbox)) {
+  b = ombix_tobox(L, member);
+  if (b == NULL || ombix_tobox(L, ownerbox) == NULL || lua_rawequal(L, member, ownerbox)) {
     lua_settop(L, member);
     return;
   }
@@ -248,7 +249,7 @@ void ombix_pushmember (lua_State* L, void* value, const char* type, int owner)
   /* an object that Lua owns was made on its own: no part of another (the
      address of a struct that Lua owns is its first member's too) */
   ombix_pushregistry(L, OMBIX_GC);
-  if (ombix_isheld(ombix_tobox(L, member)) || ombix_ownedby(L, -1, ombix_tobox(L, member))) {
+  if (ombix_isheld(b) || ombix_ownedby(L, -1, b)) {
     lua_settop(L, member);
     return;
   }
