@@ -321,6 +321,22 @@ static inline void* ombix_giveobject (lua_State* L, int lo)
   return b ? ombix_giveaddress(L, lo, b) : NULL;
 }
 
+/* 1 when the box at lo is known to hold a part of the object of another box
+   (ombix_pushmember recorded its owner); the stack is left as it was */
+static inline int ombix_haspartowner (lua_State* L, int lo)
+{
+  int has = 0;
+  ombix_compat_getuservalue(L, lo);
+  if (lua_istable(L, -1)) {
+    ombix_pushregistry(L, OMBIX_OWNERKEY);
+    lua_rawget(L, -2);
+    has = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  return has;
+}
+
 /* ombix_event.c: pushes a table of the class events, made once per state */
 void ombix_pushclassevents (lua_State* L);
 /* ombix_event.c: the operators of t's held boxes, in their metatable at the top */

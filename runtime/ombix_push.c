@@ -197,23 +197,15 @@ void ombix_pushusertype (lua_State* L, void* value, const char* type)
   ombix_pushbox(L, value, value ? ombix_findtype(L, type) : NULL);
 }
 
-/* the peer table of the box at box, when it has one; 0 and nothing pushed else */
-static int pushpeer (lua_State* L, int box)
+void ombix_makepeer (lua_State* L, int box)
 {
   ombix_compat_getuservalue(L, box);
   ombix_pushregistry(L, OMBIX_NOPEER);
   if (lua_istable(L, -2) && !lua_rawequal(L, -1, -2)) {
     lua_pop(L, 1);
-    return 1;
+    return;
   }
   lua_pop(L, 2);
-  return 0;
-}
-
-void ombix_makepeer (lua_State* L, int box)
-{
-  if (pushpeer(L, box))
-    return;
   lua_newtable(L);
   lua_pushvalue(L, -1);
   ombix_compat_setuservalue(L, box);
@@ -238,13 +230,9 @@ void ombix_pushmember (lua_State* L, void* value, const char* type, int owner)
     lua_settop(L, member);
     return;
   }
-  if (pushpeer(L, member)) {                    /* its owner, once known, stays */
-    ombix_pushregistry(L, OMBIX_OWNERKEY);
-    lua_rawget(L, -2);
-    if (!lua_isnil(L, -1)) {
-      lua_settop(L, member);
-      return;
-    }
+  if (ombix_haspartowner(L, member)) {         /* its owner, once known, stays */
+    lua_settop(L, member);
+    return;
   }
   /* an object that Lua owns was made on its own: no part of another (the
      address of a struct that Lua owns is its first member's too) */
