@@ -5,28 +5,10 @@
 
 static int class_newindex_event (lua_State* L);
 
-/* Pushes the peer table of the object at obj (a positive index), making it
-   first when the object has none. A box's peer table is its user value, so it
-   goes with the box: nothing outside refers to it, and the tables it holds may
-   refer back to the box without keeping it alive. */
-static void pushpeer (lua_State* L, int obj)
-{
-  ombix_compat_getuservalue(L, obj);
-  ombix_pushregistry(L, OMBIX_NOPEER);
-  if (lua_istable(L, -2) && !lua_rawequal(L, -1, -2)) {
-    lua_pop(L, 1);
-    return;
-  }
-  lua_pop(L, 2);
-  lua_newtable(L);
-  lua_pushvalue(L, -1);
-  ombix_compat_setuservalue(L, obj);
-}
-
 /* store key/value (positive stack indices) in the peer table of the object at obj */
 static void storeatpeer (lua_State* L, int obj, int key, int value)
 {
-  pushpeer(L, obj);
+  ombix_makepeer(L, obj);
   lua_pushvalue(L, key);
   lua_pushvalue(L, value);
   lua_rawset(L, -3);
@@ -275,7 +257,7 @@ static int pushproxy (lua_State* L)
 {
   int array = lua_gettop(L);
   int peer = array + 1, made = array + 2;
-  pushpeer(L, 1);
+  ombix_makepeer(L, 1);
   ombix_pushregistry(L, OMBIX_PROXYKEY);
   ombix_subtable(L, peer);
   lua_pushvalue(L, 2);

@@ -183,14 +183,16 @@ int ombix_isuserdata (lua_State* L, int lo, int def, ombix_Error* err)
 int ombix_isusertype (lua_State* L, int lo, const char* type, int def,
                       ombix_Error* err)
 {
-  ombix_Type* t = ombix_boxtype(L, lo);     /* the usual case: a box, there */
+  /* a box at lo is answered here, inline: past this, only nil or an absent
+     argument pass */
+  ombix_Type* t = ombix_boxtype(L, lo);
   if (t != NULL && ombix_countsas(t, type))
     return 1;
   if (isabsent(L, lo)) {
     if (def)
       return 1;
   }
-  else if (lua_isnil(L, lo) || lua_isusertype(L, absindex(L, lo), type))
+  else if (lua_isnil(L, lo))
     return 1;
   return ombix_reject(err, lo, 0, type);
 }

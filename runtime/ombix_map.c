@@ -576,14 +576,9 @@ int ombix_takeobject (lua_State* L, int lo)
     lua_settop(L, top);
     return taken;
   }
-  ombix_compat_getuservalue(L, lo);
-  if (lua_istable(L, -1)) {
-    ombix_pushregistry(L, OMBIX_OWNERKEY);
-    lua_rawget(L, -2);
-    if (!lua_isnil(L, -1)) {
-      lua_settop(L, top);
-      return 0;
-    }
+  if (ombix_haspartowner(L, lo)) {
+    lua_settop(L, top);
+    return 0;
   }
   ombix_pushregistry(L, OMBIX_COLLECTOR);
   lua_getmetatable(L, lo);

@@ -300,6 +300,11 @@ void ombix_pushbox (lua_State* L, void* value, ombix_Type* t);
 void ombix_setboxmetatable (lua_State* L, ombix_Box* b);
 /* enters the held box b at lo in its family's box table */
 void ombix_listheld (lua_State* L, int lo, ombix_ValueBox* b);
+/* Pushes the peer table of the box at box (a positive index), making it first
+   when the box has none. A box's peer table is its user value, so it goes with
+   the box: nothing outside refers to it, and the tables it holds may refer back
+   to the box without keeping it alive. */
+void ombix_makepeer (lua_State* L, int box);
 
 /* the object of the box (b) at lo, whose address C code is given: a held box
    is listed first, so that a push of that address finds the box */
@@ -314,6 +319,22 @@ static inline void* ombix_giveobject (lua_State* L, int lo)
 {
   ombix_Box* b = ombix_tobox(L, lo);
   return b ? ombix_giveaddress(L, lo, b) : NULL;
+}
+
+/* 1 when the box at lo is known to hold a part of the object of another box
+   (ombix_pushmember recorded its owner); the stack is left as it was */
+static inline int ombix_haspartowner (lua_State* L, int lo)
+{
+  int has = 0;
+  ombix_compat_getuservalue(L, lo);
+  if (lua_istable(L, -1)) {
+    ombix_pushregistry(L, OMBIX_OWNERKEY);
+    lua_rawget(L, -2);
+    has = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  return has;
 }
 
 /* ombix_event.c: pushes a table of the class events, made once per state */

@@ -197,24 +197,15 @@ void ombix_pushusertype (lua_State* L, void* value, const char* type)
   ombix_pushbox(L, value, value ? ombix_findtype(L, type) : NULL);
 }
 
-/* the peer table of the box at box, when it has one; 0 and nothing pushed else */
-static int pushpeer (lua_State* L, int box)
+void ombix_makepeer (lua_State* L, int box)
 {
   ombix_compat_getuservalue(L, box);
   ombix_pushregistry(L, OMBIX_NOPEER);
   if (lua_istable(L, -2) && !lua_rawequal(L, -1, -2)) {
     lua_pop(L, 1);
-    return 1;
+    return;
   }
   lua_pop(L, 2);
-  return 0;
-}
-
-/* the peer table of the box at box, made when it has none */
-static void makepeer (lua_State* L, int box)
-{
-  if (pushpeer(L, box))
-    return;
   lua_newtable(L);
   lua_pushvalue(L, -1);
   ombix_compat_setuservalue(L, box);
@@ -223,6 +214,7 @@ static void makepeer (lua_State* L, int box)
 void ombix_pushmember (lua_State* L, void* value, const char* type, int owner)
 {
   int member, ownerbox;
+  ombix_Box* b;
   owner = absindex(L, owner);
   ombix_pushusertype(L, value, type);
   member = lua_gettop(L);
@@ -233,33 +225,29 @@ void ombix_pushmember (lua_State* L, void* value, const char* type, int owner)
   else
     lua_pushvalue(L, owner);
   ownerbox = member + 1;
-  if (ombix_tobox(L, member) == NULL || ombix_tobox(L, ownerbox) == NULL ||
-      lua_rawequal(L, member, ownerbox)) {
+  b = ombix_tobox(L, member);
+  if (b == NULL || ombix_tobox(L, ownerbox) == NULL || lua_rawequal(L, member, ownerbox)) {
     lua_settop(L, member);
     return;
   }
-  if (pushpeer(L, member)) {                    /* its owner, once known, stays */
-    ombix_pushregistry(L, OMBIX_OWNERKEY);
-    lua_rawget(L, -2);
-    if (!lua_isnil(L, -1)) {
-      lua_settop(L, member);
-      return;
-    }
+  if (ombix_haspartowner(L, member)) {         /* its owner, once known, stays */
+    lua_settop(L, member);
+    return;
   }
   /* an object that Lua owns was made on its own: no part of another (the
      address of a struct that Lua owns is its first member's too) */
   ombix_pushregistry(L, OMBIX_GC);
-  if (ombix_isheld(ombix_tobox(L, member)) || ombix_ownedby(L, -1, ombix_tobox(L, member))) {
+  if (ombix_isheld(b) || ombix_ownedby(L, -1, b)) {
     lua_settop(L, member);
     return;
   }
   lua_settop(L, ownerbox);
-  makepeer(L, member);
+  ombix_makepeer(L, member);
   ombix_pushregistry(L, OMBIX_OWNERKEY);
   lua_pushvalue(L, ownerbox);
   lua_rawset(L, -3);
   lua_pop(L, 1);
-  makepeer(L, ownerbox);
+  ombix_makepeer(L, ownerbox);
   ombix_pushregistry(L, OMBIX_MEMBERSKEY);
   lua_pushvalue(L, -1);
   lua_rawget(L, -3);

@@ -138,6 +138,15 @@ void* ombix_tofieldusertype (lua_State* L, int lo, int index, void* def)
   return def;
 }
 
+void* ombix_tofieldobject (lua_State* L, int lo, int index, const char* type, void* def)
+{
+  if (!isabsent(L, lo) && pushelement(L, absindex(L, lo), index)) {
+    def = ombix_toobject(L, -1, type, NULL);
+    lua_pop(L, 1);
+  }
+  return def;
+}
+
 int ombix_tofieldvalue (lua_State* L, int lo, int index, int def)
 {
   /* the C side gets the table's own index, not the element's */

@@ -375,17 +375,3 @@ void* ombix_toobject (lua_State* L, int narg, const char* type, void* def)
     return p;
   return ombix_upcast(b->type->plain, &p, type) ? p : NULL;
 }
-
-void* ombix_tofieldobject (lua_State* L, int lo, int index, const char* type, void* def)
-{
-  int t;
-  if (isabsent(L, lo))
-    return def;
-  t = absindex(L, lo);
-  lua_pushinteger(L, index);
-  lua_gettable(L, t);
-  if (!lua_isnil(L, -1))
-    def = ombix_toobject(L, -1, type, NULL);
-  lua_pop(L, 1);
-  return def;
-}

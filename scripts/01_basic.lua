@@ -154,12 +154,40 @@ local function where (src, line)
   return table.concat(chain) .. src.file .. ":" .. line .. ": "
 end
 
+-- Code as it was written: the one-word pseudo-types of preprocessing back in C
+-- spelling, and the literals back in place.
+local function cspelling (s)
+  s = gsub(gsub(gsub(s, "_userdata", "void*"), "_cstring", "char*"), "_lstate", "lua_State*")
+  return restoreliterals(s)
+end
+
 local function statementline ()
   local _, _, line = strfind(_curr_code, "^%s*([^\n]*)")
-  line = gsub(line, "_userdata", "void*")
-  line = gsub(line, "_cstring", "char*")
-  line = gsub(line, "_lstate", "lua_State*")
-  return restoreliterals(line)
+  return cspelling(line)
+end
+
+-- The position prefix of a Lua error message ("file:line: ", or "") and its text.
+function errorlabel (msg)
+  local _, _, label, text = strfind(msg, "^(.-:%d+:%s*)(.*)$")
+  if not label then
+    return "", msg
+  end
+  return label, text
+end
+
+-- The message handler of the generator's protected calls: an internal error
+-- keeps the traceback of where it was raised; user errors and tables (skipped
+-- statements, errors that kept their traceback) pass unchanged.
+function keeptraceback (e)
+  if rawtype(e) == "table" then
+    return e
+  end
+  e = tostring(e)
+  local label, text = errorlabel(e)
+  if strsub(text, 1, 1) == "#" then
+    return e
+  end
+  return { label = label, text = text, traceback = debug.traceback("", 2) }
 end
 
 -- s is the message (a user error begins with "#"); f the position prefix of an
@@ -243,9 +271,7 @@ end
 
 -- A declarator as a message quotes it: in C spelling, with its literals, on one line.
 function showcode (s)
-  s = gsub(gsub(gsub(s, "_userdata", "void*"), "_cstring", "char*"), "_lstate", "lua_State*")
-  s = gsub(gsub(s, "%s+", " "), " ([,%)])", "%1")
-  return restoreliterals(s)
+  return cspelling(gsub(gsub(s, "%s+", " "), " ([,%)])", "%1"))
 end
 
 -- The kind of a basic type and the C type its pushes cast to (_kinds, in the
@@ -278,13 +304,17 @@ end })
 -- The bytes that %s matches.
 local blank = { [9] = true, [10] = true, [11] = true, [12] = true, [13] = true, [32] = true }
 
+-- s without the blanks around it; most texts come trimmed already.
+function trim (s)
+  if blank[strbyte(s, 1)] or blank[strbyte(s, -1)] then
+    return (gsub(s, "^%s*(.-)%s*$", "%1"))
+  end
+  return s
+end
+
 function split (s, t)
   local l = { n = 0 }
-  local ns = s
-  -- most texts come trimmed already
-  if blank[strbyte(s, 1)] or blank[strbyte(s, -1)] then
-    ns = gsub(s, "^%s*(.-)%s*$", "%1")
-  end
+  local ns = trim(s)
   local pattern = splitpatterns[t]
   local pos = 1
   while true do
@@ -333,7 +363,7 @@ function splitlist (s)
   l.n = l.n + 1
   l[l.n] = strsub(s, from)
   for i = 1, l.n do
-    l[i] = gsub(l[i], "^%s*(.-)%s*$", "%1")
+    l[i] = trim(l[i])
   end
   return l
 end

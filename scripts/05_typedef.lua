@@ -87,6 +87,14 @@ function FunctionTypedef (n)
   _unsupportedtypes[n] = "a function pointer type (callbacks are not bound yet)"
 end
 
+-- tag as an alias of target for declarations only: for C it stays a tag
+-- (declaretag), which C code spells with its keyword.
+function tagalias (target, tag)
+  local typedefed = _ctypedefs[tag]
+  Typedef(target .. " " .. tag)
+  _ctypedefs[tag] = typedefed
+end
+
 -- typedef struct X Y; (or union) declares the type X (as struct X; does, unless it is known
 -- already) and Y as its alias, when Y is another name or a pointer.
 function TypedefStruct (n, a, keyword)
@@ -94,7 +102,7 @@ function TypedefStruct (n, a, keyword)
   if not curr.classes[n] and not findtype(n) then
     Class(n, "", "")
   end
-  a = gsub(a, "^%s*(.-)%s*$", "%1")
+  a = trim(a)
   if a ~= n then
     declaretag(n, keyword == "union" and "union" or "struct")
     Typedef(n .. " " .. a)

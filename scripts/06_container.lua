@@ -517,8 +517,7 @@ local function template (text)
   skipstatement("template '" .. templatename(text) .. "' is not bound (templates are skipped)")
 end
 
-local namespacerule
-function namespacerule (n, b)
+local function namespacerule (n, b)
   if n == "" then
     return
   end
@@ -526,10 +525,8 @@ function namespacerule (n, b)
   if not outer then
     return Namespace(n, b)
   end
-  local base = bodybase
   local t = _Namespace(_Container{ name = outer })
   push(t)
-  bodybase = base
   namespacerule(inner, b)
   pop()
   return t
@@ -551,6 +548,12 @@ local function statementof (pattern)
       return b, e, c
     end
   end
+end
+
+local matchtemplatetype = statementof("^%s*([_%w][_%w%s%*&:]*)%b<>")
+
+local function functionpointer (n)
+  unsupported("function pointer '" .. n .. "' is not supported (callbacks are not bound yet)")
 end
 
 -- typedef struct { ... } Name, *NamePtr; declares the class and the other
@@ -650,9 +653,7 @@ local rules = {
       -- enum tag names the type too; for C the tag is declared (declaretag)
       if tag ~= "" and tag ~= n then
         declaretag(tag, "enum")
-        local typedefed = _ctypedefs[tag]
-        Typedef(n .. " " .. tag)
-        _ctypedefs[tag] = typedefed
+        tagalias(n, tag)
       end
     end },
   -- what has no binding yet: function pointer types, conversion operators,
@@ -663,17 +664,13 @@ local rules = {
   { "^%s*typedef%s[^;{%(]-([_%w]+)%s*%b()[^;{]*;%s*", true, function (n) FunctionTypedef(n) end },
   { statementof("^%s*operator%s+([^%(;]-)%s*%("), true,
     function (t) unsupported("conversion operator 'operator " .. t .. "' is not supported") end, lead = "operator" },
-  { statementof("^%s*[_%w][_%w%s%*&:]*%(%s*[%*&]%s*([_%w]*)%s*%)%s*%("), true, function (n)
-      unsupported("function pointer '" .. n .. "' is not supported (callbacks are not bound yet)")
-    end },
+  { statementof("^%s*[_%w][_%w%s%*&:]*%(%s*[%*&]%s*([_%w]*)%s*%)%s*%("), true, functionpointer },
   -- one that returns a function pointer, and a function that does:
   -- void (*(*f)(int))(void), void (*f (int))(void)
-  { statementof("^%s*[_%w][_%w%s%*&:]*%(%s*%*[%s%*%(]*([_%w]+)%s*[%(%)]"), true, function (n)
-      unsupported("function pointer '" .. n .. "' is not supported (callbacks are not bound yet)")
-    end },
+  { statementof("^%s*[_%w][_%w%s%*&:]*%(%s*%*[%s%*%(]*([_%w]+)%s*[%(%)]"), true, functionpointer },
   -- a declaration of a template type: std::vector<Error> errors () const;
   { function (s, pos)
-      local b, e, c = statementof("^%s*([_%w][_%w%s%*&:]*)%b<>")(s, pos)
+      local b, e, c = matchtemplatetype(s, pos)
       if b and not strfind(c, "operator%s*$") and not strfind(c, "^typedef%f[^%w_]") then
         return b, e, c
       end
@@ -739,19 +736,6 @@ local hiddenrules = {
   { "^%s*typedef%s%s*([^;{]-)%s*;%s*", true, function (s) Typedef(s) end },
   { skip, false, function () end },
 }
-
--- Internal errors keep the traceback of where they were raised; user errors and
--- skipped statements pass unchanged.
-local function keeptraceback (e)
-  if rawtype(e) ~= "string" then
-    return e
-  end
-  local _, _, label, text = strfind(e, "^(.-:%d+:%s*)(.*)$")
-  if strsub(text or e, 1, 1) == "#" then
-    return e
-  end
-  return { label = label or "", text = text or e, traceback = debug.traceback("", 2) }
-end
 
 -- The line of s from first up to the line break or stop: all of a statement
 -- that a diagnostic shows (a copy of whole statements would copy class bodies).

@@ -177,7 +177,7 @@ local endofstretch = "(.-)\n[^\n]*" .. marker .. "[Ee][Nn][Dd][^\n]*\n"
 -- The marked stretches and marked lines of a header, each with the line of the
 -- header it starts at; a line ending in a comment opener (the mark's comment)
 -- contributes the text before it.
-function markedstretches (fn, s, src)
+local function markedstretches (fn, s, src)
   local pieces = {}
   s = "\n" .. s .. "\n"
   local line = 0
@@ -203,16 +203,6 @@ function markedstretches (fn, s, src)
     b, e, c, t = strfind(s, markedline, pos)
   end
   return pieces
-end
-
--- The package text of a header: an include line for the header, then its marked
--- stretches and marked lines.
-function extract_code (fn, s)
-  local code = { '\n$#include "' .. fn .. '"\n' }
-  for _, p in ipairs(markedstretches(fn, s)) do
-    tinsert(code, p.text)
-  end
-  return table.concat(code)
 end
 
 -- Include directives: $cfile, $hfile, $pfile, $lfile and $include, with a file
@@ -320,7 +310,7 @@ end
 
 -- Whether a header's text is all inside an include guard (#ifndef X, #define X
 -- before anything else but comments): read a second time, it adds nothing.
-function hasincludeguard (text)
+local function hasincludeguard (text)
   local pos = 1
   while true do
     local _, e = strfind(text, "^%s*/%*.-%*/", pos)
@@ -355,10 +345,7 @@ local function expandheader (out, text, src, line)
       break
     end
     pos = e + 1
-    local path = normalpath(src.dir .. name)
-    if strsub(name, 1, 1) == "/" then
-      path = normalpath(name)
-    end
+    local path = normalpath(strsub(name, 1, 1) == "/" and name or src.dir .. name)
     local included
     if isincluding(src, path) or (onceonly[path] and headersread[path]) then
       included = ""
@@ -475,6 +462,25 @@ end
 local maxconditionnesting = 200
 local maxexpansions, expansions, condition = 10000, 0, nil
 
+-- The tokens of an #if expression, and its binary operators by precedence, the
+-- loosest first.
+local conditiontokens = { "^%d[%w%.]*", "^[%a_][%w_]*", "^\5%d+\6", "^&&", "^||", "^==", "^!=",
+                          "^<=", "^>=", "^<<", "^>>", "^[%(%)!~%-%+%*/%%<>&|%^%?:,]" }
+local binary = {
+  { "||", function (a, b) return (a ~= 0 or b ~= 0) and 1 or 0 end },
+  { "&&", function (a, b) return (a ~= 0 and b ~= 0) and 1 or 0 end },
+  { "|", function (a, b) return bitwise(a, b, function (x, y) return x + y > 0 end) end },
+  { "^", function (a, b) return bitwise(a, b, function (x, y) return x ~= y end) end },
+  { "&", function (a, b) return bitwise(a, b, function (x, y) return x + y == 2 end) end },
+  { "==", function (a, b) return a == b and 1 or 0 end, "!=", function (a, b) return a ~= b and 1 or 0 end },
+  { "<", function (a, b) return a < b and 1 or 0 end, ">", function (a, b) return a > b and 1 or 0 end,
+    "<=", function (a, b) return a <= b and 1 or 0 end, ">=", function (a, b) return a >= b and 1 or 0 end },
+  { "<<", function (a, b) return a * 2 ^ b end, ">>", function (a, b) return floor(a / 2 ^ b) end },
+  { "+", function (a, b) return a + b end, "-", function (a, b) return a - b end },
+  { "*", function (a, b) return a * b end, "/", function (a, b) return b ~= 0 and floor(a / b) or 0 end,
+    "%", function (a, b) return b ~= 0 and math.mod(a, b) or 0 end },
+}
+
 -- Evaluates the expression of an #if line; unknown names are 0, as in C.
 local function evaluate (expr, macros, depth)
   if depth == 0 then
@@ -487,8 +493,7 @@ local function evaluate (expr, macros, depth)
     if b then pos = e + 1 end
     if pos > strlen(expr) then break end
     local tok
-    for _, p in ipairs { "^%d[%w%.]*", "^[%a_][%w_]*", "^\5%d+\6", "^&&", "^||", "^==", "^!=",
-                         "^<=", "^>=", "^<<", "^>>", "^[%(%)!~%-%+%*/%%<>&|%^%?:,]" } do
+    for _, p in ipairs(conditiontokens) do
       b, e = strfind(expr, p, pos)
       if b then tok = strsub(expr, b, e) break end
     end
@@ -503,20 +508,6 @@ local function evaluate (expr, macros, depth)
   local function peek () return tokens[i] end
   local function take () i = i + 1 return tokens[i - 1] end
   local function fail () error("#cannot evaluate the condition '" .. restoreliterals(expr) .. "'") end
-  local binary = {
-    { "||", function (a, b) return (a ~= 0 or b ~= 0) and 1 or 0 end },
-    { "&&", function (a, b) return (a ~= 0 and b ~= 0) and 1 or 0 end },
-    { "|", function (a, b) return bitwise(a, b, function (x, y) return x + y > 0 end) end },
-    { "^", function (a, b) return bitwise(a, b, function (x, y) return x ~= y end) end },
-    { "&", function (a, b) return bitwise(a, b, function (x, y) return x + y == 2 end) end },
-    { "==", function (a, b) return a == b and 1 or 0 end, "!=", function (a, b) return a ~= b and 1 or 0 end },
-    { "<", function (a, b) return a < b and 1 or 0 end, ">", function (a, b) return a > b and 1 or 0 end,
-      "<=", function (a, b) return a <= b and 1 or 0 end, ">=", function (a, b) return a >= b and 1 or 0 end },
-    { "<<", function (a, b) return a * 2 ^ b end, ">>", function (a, b) return floor(a / 2 ^ b) end },
-    { "+", function (a, b) return a + b end, "-", function (a, b) return a - b end },
-    { "*", function (a, b) return a * b end, "/", function (a, b) return b ~= 0 and floor(a / b) or 0 end,
-      "%", function (a, b) return b ~= 0 and math.mod(a, b) or 0 end },
-  }
   local level
   -- operators and parentheses nest by recursion: a bound keeps it in Lua's stack
   local nesting = 0
@@ -637,7 +628,7 @@ local function headerdefine (name, params, value, expandable)
   end
   -- what the value stands for: lzma_attribute((__pure__)) may be nothing
   if next(expandable) then
-    value = gsub(expandmacros(value, expandable, { [name] = true }, 0), "^%s*(.-)%s*$", "%1")
+    value = trim(expandmacros(value, expandable, { [name] = true }, 0))
   end
   -- an export macro: empty, or only attributes, which declarations lose anyway
   local bare = gsub(gsub(gsub(value, "__attribute__%s*%b()", ""), "__declspec%s*%b()", ""), "%[%b[]%]", "")
@@ -679,7 +670,7 @@ end
 local function macroparams (list)
   local params = {}
   for p in string.gfind(strsub(list, 2, -2), "[^,]+") do
-    p = gsub(p, "^%s*(.-)%s*$", "%1")
+    p = trim(p)
     tinsert(params, strfind(p, "%.%.%.$") and "..." or p)
   end
   return params
@@ -717,7 +708,7 @@ local function substitute (macro, args)
       for k = i, getn(args) do tinsert(rest, args[k]) end
       values.__VA_ARGS__ = table.concat(rest, ",")
     else
-      values[p] = gsub(args[i] or "", "^%s*(.-)%s*$", "%1")
+      values[p] = trim(args[i] or "")
     end
   end
   local body = string_gsub(macro.body, "(#?)#%s*([%a_][%w_]*)", function (paste, p)
@@ -790,7 +781,7 @@ local function cpplines (code)
     end
     return chunk
   end
-  local frames = {}       -- one per open conditional: { active, taken, outer }
+  local frames = {}       -- one per open conditional: { outer, taken, sawelse }
   local active = true
   local pos = 1
   while true do
@@ -808,7 +799,7 @@ local function cpplines (code)
     _curr_text, _curr_pos = code, pos
     out[n] = active and active_text(chunk) or onlybreaks(chunk)
     local body = strsub(code, b + 1, stop - 1)
-    local args = gsub(gsub(strsub(code, e + 1, stop - 1), "\\\n", " "), "^%s*(.-)%s*$", "%1")
+    local args = trim(gsub(strsub(code, e + 1, stop - 1), "\\\n", " "))
     _curr_text, _curr_pos = code, b + 1
     local keep = false
     if name == "if" or name == "ifdef" or name == "ifndef" then

@@ -29,10 +29,8 @@ function Enumerate (n, b, scoped)
   e.name = n
   e.scoped = scoped
   if n ~= "" then
-    -- a number type for declarations; for C the name stays a tag (declaretag)
-    local typedefed = _ctypedefs[n]
-    Typedef("int " .. n)
-    _ctypedefs[n] = typedefed
+    -- a number type
+    tagalias("int", n)
   end
   return _Enumerate(e)
 end

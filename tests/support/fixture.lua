@@ -10,4 +10,12 @@ function F.fails (pattern, f)
   assert(string.find(msg, pattern, 1, true), "unexpected error: " .. tostring(msg))
 end
 
+-- The objects of a class still alive after two full collections (the first runs
+-- the collectors, the second frees what they let go), read from its live field.
+function F.live (class)
+  collectgarbage("collect")
+  collectgarbage("collect")
+  return class.live
+end
+
 return F

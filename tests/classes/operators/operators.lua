@@ -1,11 +1,10 @@
 -- Operators, comparisons and construction as a C++ user expects them.
 
-local fails = dofile("../support/fixture.lua").fails
+local fixture = dofile("../support/fixture.lua")
+local fails = fixture.fails
 
 local function live ()
-  collectgarbage("collect")
-  collectgarbage("collect")
-  return Vec.live
+  return fixture.live(Vec)
 end
 
 local base = live()

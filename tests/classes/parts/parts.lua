@@ -2,12 +2,11 @@
 -- method returns. Each keeps the object it is part of alive, and reaches
 -- nothing once that object is deleted.
 
-local fails = dofile("../support/fixture.lua").fails
+local fixture = dofile("../support/fixture.lua")
+local fails = fixture.fails
 
 local function live ()
-  collectgarbage("collect")
-  collectgarbage("collect")
-  return Counts.live
+  return fixture.live(Counts)
 end
 
 local base = live()
