@@ -137,8 +137,8 @@ function Declaration (s, kind, param)
   local def
   local eq = strfind(s, "=", 1, true)
   if eq then
-    def = gsub(strsub(s, eq + 1), "^%s*(.-)%s*$", "%1")
-    s = gsub(strsub(s, 1, eq - 1), "^%s*(.-)%s*$", "%1")
+    def = trim(strsub(s, eq + 1))
+    s = trim(strsub(s, 1, eq - 1))
     if def == "" then
       error("#missing default value after '" .. showcode(s) .. " ='")
     end

@@ -302,7 +302,7 @@ function classFunction:signature ()
   else
     head = self.type .. self.ptr .. (self.ret or "") .. " " .. self.name
     -- the wrapper takes "static" out of mod: the signature puts it back
-    local mod = gsub(gsub(self.mod, "^%s*static%s*", ""), "^%s*(.-)%s*$", "%1")
+    local mod = trim(gsub(self.mod, "^%s*static%s*", ""))
     if self._static or strfind(self.mod, "^%s*static") then
       mod = gsub("static " .. mod, "%s*$", "")
     end
