@@ -8,9 +8,24 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
 namespace {
 
-constexpr size_t slab_size = 256 * 1024;
+// A slab is one huge page where the system has them: a large package's heap spans
+// gigabytes, and with small pages its walks (the collector's above all) spend more
+// and more of their time on address translation as the heap grows.
+constexpr size_t slab_size = 2 * 1024 * 1024;
+
+void* newslab ()
+{
+  void* slab = std::aligned_alloc(slab_size, slab_size);
+#ifdef MADV_HUGEPAGE
+  if (slab)
+    madvise(slab, slab_size, MADV_HUGEPAGE);
+#endif
+  return slab;
+}
 
 size_t sizeclass (size_t size)
 {
@@ -39,7 +54,7 @@ void* SlabAllocator::take (size_t size)
   }
   size_t rounded = (c + 1) * grain;
   if (static_cast<size_t>(end_ - next_) < rounded) {
-    char* slab = static_cast<char*>(std::malloc(slab_size));
+    char* slab = static_cast<char*>(newslab());
     if (!slab)
       return nullptr;
     slabs_.push_back(slab);
