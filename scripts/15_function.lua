@@ -185,7 +185,8 @@ local function eventalias (f)
   end
   local void = not f.args[1] or f.args[1].type == "void"
   local kind = kindof(f)
-  if not void or not kind or f.ptr ~= "" or not f:inclass() or strfind(f.mod, "^%s*static") then
+  -- the wrapper took "static" out of mod and left it in _static
+  if not void or not kind or f.ptr ~= "" or not f:inclass() or f._static or strfind(f.mod, "^%s*static") then
     return nil
   end
   if f.name == "tostring" and kind == _kinds.string then

@@ -210,6 +210,10 @@ T.cases {
       end
       -- size(int k), the last overload, takes an argument: #obj is not the size
       assert(not T.has(reg, '".len"'), reg)
+      -- a static tostring() or size() has no object to describe or measure
+      local static = C.registrations(C.binding("struct S { static const char* tostring (); static int size (); };\n"))
+      assert(T.has(static, ' ombix_function(ombix_S,"tostring",ombix_pkg_S_tostring00);\n'), static)
+      assert(not T.has(static, '".tostring"') and not T.has(static, '".len"'), static)
       assert(not T.has(text, "std::ostream\");"), "the stream is no bound type")
       local op = C.func(text, "ombix_pkg_P_operator_tostring00")
       assert(T.has(op, " std::ostringstream ombix_os;\n ombix_os << *p;\n" ..
