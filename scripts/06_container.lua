@@ -525,7 +525,7 @@ local function namespacerule (n, b)
   if not outer then
     return Namespace(n, b)
   end
-  local t = _Namespace(_Container{ name = outer })
+  local t = opennamespace(outer)
   push(t)
   namespacerule(inner, b)
   pop()

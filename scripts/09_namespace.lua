@@ -28,8 +28,9 @@ end
 _namespaces = {}
 local shared = { "typedefs", "usertypes", "enums", "lnames", "declared", "classes" }
 
--- n is the namespace name, b its body with the braces.
-function Namespace (n, b)
+-- The namespace n opened in the current container, sharing what its first
+-- block holds when it was opened before.
+function opennamespace (n)
   local t = _Namespace(_Container{ name = n })
   local full = getnamespace(classContainer.curr) .. n
   local first = _namespaces[full]
@@ -43,6 +44,12 @@ function Namespace (n, b)
   else
     _namespaces[full] = t
   end
+  return t
+end
+
+-- n is the namespace name, b its body with the braces.
+function Namespace (n, b)
+  local t = opennamespace(n)
   t:parsebody(b)
   return t
 end

@@ -533,6 +533,15 @@ assert(lib.Error("boom") and r.lines == nil and r.sum == nil)]],
             "lib/util/b.hpp:5: warning: template 'W::W' is not bound (templates are skipped)\n",
     lua = "assert(A().v == 1 and B().v == 2)",
   }),
+  -- namespace a::b { } opens a, whose types the block before declared
+  case("nested_namespace_definition_shares_the_outer_namespace", {
+    files = { ["lib.hpp"] = "namespace a { typedef int Count; enum Mode { OFF, ON }; }\n" ..
+                            "namespace a::b { inline Count twice (Count n, Mode m) { return m == ON ? 2 * n : n; } }\n" ..
+                            "namespace a { inline Count one () { return 1; } }\n" },
+    pkg = '$include "lib.hpp"\n',
+    lua = "assert(a.b.twice(4, a.ON) == 8 and a.b.twice(4, a.OFF) == 4 and a.one() == 1)\n" ..
+          "assert(not pcall(a.b.twice, 'x', a.ON))",
+  }),
   case("scoped_enumerator_as_a_default_argument", {
     files = { ["lib.hpp"] = "namespace u { enum class Unit { Metre = 1, Foot = 3 };\n" ..
                             "inline int size (int n, Unit v = Unit::Foot) { return n * static_cast<int>(v); } }\n" },
