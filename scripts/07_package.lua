@@ -498,7 +498,7 @@ local function evaluate (expr, macros, depth)
       if b then tok = strsub(expr, b, e) break end
     end
     if not tok then
-      error("#cannot evaluate the condition '" .. expr .. "'")
+      error("#cannot evaluate the condition '" .. restoreliterals(expr) .. "'")
     end
     n = n + 1
     tokens[n] = tok

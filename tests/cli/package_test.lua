@@ -124,6 +124,8 @@ T.cases {
         { "int f ();\n#endif\n", nil, "main.pkg:2: error: #endif without #if\n", 1 },
         { "#frobnicate\n", nil, "main.pkg:1: error: unknown preprocessor directive '#frobnicate'\n", 1 },
         { "#if (1\n#endif\n", nil, "main.pkg:1: error: cannot evaluate the condition '(1'\n", 1 },
+        -- a literal the tokenizer cannot read is shown as the package writes it
+        { "#if X == 'a' + $\n#endif\n", nil, "main.pkg:1: error: cannot evaluate the condition 'X == 'a' + $'\n", 1 },
         { "int f ();\n/* open\n", nil, "main.pkg:2: error: unterminated comment\n", 1 },
         { "$ignore 3x\n", nil, "main.pkg:1: error: invalid $ignore word '3x': write a name, a name followed by () " ..
           "to ignore it with its argument list, or a qualified name (Class::member, ::function)\n", 1 },
