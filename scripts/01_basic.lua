@@ -161,8 +161,31 @@ local function cspelling (s)
   return restoreliterals(s)
 end
 
+-- The statement being read: the text that holds it and where it starts and
+-- stops. Its line is copied out only when a diagnostic shows it: a copy for
+-- every statement was a new long string each time, and Lua's hash of long
+-- strings reads only some of their characters, so such copies share hash
+-- chains and made large packages cost more than their size.
+local codetext, codefirst, codestop
+
+function setcurrentcode (s, first, stop)
+  codetext, codefirst, codestop = s, first, stop
+end
+
+-- The statement's text up to its first line break (nil between statements).
+function currentcode ()
+  if not codetext then
+    return nil
+  end
+  local q = strfind(codetext, "\n", codefirst, true)
+  if not q or q > codestop then
+    q = codestop + 1
+  end
+  return strsub(codetext, codefirst, q - 1)
+end
+
 local function statementline ()
-  local _, _, line = strfind(_curr_code, "^%s*([^\n]*)")
+  local _, _, line = strfind(currentcode(), "^%s*([^\n]*)")
   return cspelling(line)
 end
 
@@ -198,7 +221,7 @@ function ombix_error (s, f, tb)
   if strsub(s, 1, 1) == "#" then
     local src, line = currentsource()
     write(where(src, line) .. "error: " .. strsub(s, 2) .. "\n")
-    if src and not _curr_loc and _curr_code then
+    if src and not _curr_loc and codetext then
       write("    " .. statementline() .. "\n")
     end
   else

@@ -675,7 +675,7 @@ local rules = {
         return b, e, c
       end
     end, true, function ()
-      local text = gsub(gsub(_curr_code, "%s*[{;=].*$", ""), "^%s*", "")
+      local text = gsub(gsub(currentcode(), "%s*[{;=].*$", ""), "^%s*", "")
       unsupported("the template type of '" .. showcode(text) .. "' is not supported (templates are not bound)")
     end },
   -- operator, function
@@ -737,16 +737,6 @@ local hiddenrules = {
   { skip, false, function () end },
 }
 
--- The line of s from first up to the line break or stop: all of a statement
--- that a diagnostic shows (a copy of whole statements would copy class bodies).
-local function firstline (s, first, stop)
-  local q = strfind(s, "\n", first, true)
-  if not q or q > stop then
-    q = stop + 1
-  end
-  return strsub(s, first, q - 1)
-end
-
 -- Parses one statement of s starting at pos; returns the position after it.
 -- base is the position in the package text just before s (nil when unknown).
 function classContainer:doparse (s, pos, base)
@@ -780,7 +770,7 @@ function classContainer:doparse (s, pos, base)
     if b then
       local first = strfind(s, "%S", b) or b
       if rule[2] then
-        _curr_code = firstline(s, first, e)
+        setcurrentcode(s, first, e)
       end
       _curr_pos = base and base + first
       parsetext, parsebase, parsestart = s, base, b
@@ -802,7 +792,7 @@ function classContainer:doparse (s, pos, base)
     return strlen(s) + 1
   end
   local first = strfind(s, "%S", pos) or pos
-  _curr_code = firstline(s, first, strlen(s))
+  setcurrentcode(s, first, strlen(s))
   _curr_pos = base and base + first
   error("#parse error")
 end

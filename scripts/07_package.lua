@@ -1288,7 +1288,8 @@ function Package (name, fn)
   t:preprocess()
   _curr_text = t.code
   t:parse(t.code, 0)
-  _curr_pos, _curr_code = nil, nil
+  _curr_pos = nil
+  setcurrentcode(nil)
   pop()
   return t
 end

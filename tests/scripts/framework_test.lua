@@ -56,16 +56,17 @@ T.cases {
       local y = { file = "y.pkg", parent = x, at = 2 }
       _segments = { n = 2, { first = 1, src = x, line = 0 }, { first = 4, src = y, line = 1 } }
       _curr_text = "\nint a;\n\n  \n_cstring f (_userdata p, _lstate L);\nint g;\n"
-      _curr_code = "  \n_cstring f (_userdata p, _lstate L);\nint g;\nint h;\n"
+      local code = "  \n_cstring f (_userdata p, _lstate L);\nint g;\nint h;\n"
+      setcurrentcode(code, string.find(code, "%S"), string.len(code))
       _curr_pos = string.find(_curr_text, "_cstring", 1, true)
       local before = _OUTPUT
       T.eq(stderr_of(function () ombix_error("#invalid thing", "x:1: ") end),
            "In file included from x.pkg:2:\ny.pkg:2: error: invalid thing\n    char* f (void* p, lua_State* L);\n")
       assert(_OUTPUT == before)
       _curr_pos = 2
-      _curr_code = "no line break"
+      setcurrentcode("no line break", 1, 13)
       T.eq(stderr_of(function () ombix_error("#e") end), "x.pkg:1: error: e\n    no line break\n")
-      _curr_code = nil
+      setcurrentcode(nil)
       T.eq(stderr_of(function () ombix_error("#e") end), "x.pkg:1: error: e\n")
       _curr_pos = nil
       T.eq(stderr_of(function () ombix_error("#e") end), "ombix: error: e\n")
