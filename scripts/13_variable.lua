@@ -161,10 +161,11 @@ function classVariable:supcode ()
   self:outhead("set", self.csetname, class, member and classtype)
   output("#ifndef OMBIX_RELEASE\n")
   output(" ombix_Error ombix_err;")
+  self:declarecheckedlocal(2)
   if member then
     output(" if (!self) ombix_error(ombix_S,\"invalid 'self' in accessing variable '" .. self.name .. "'\",NULL);")
   end
-  output(" if (!" .. self:outchecktype(2, true) .. ")")
+  output(" if (!" .. self:outchecktype(2, true, inchecked) .. ")")
   output(" ombix_error(ombix_S,\"#vinvalid type in variable assignment.\",&ombix_err);")
   output("#endif\n")
   if self.type == "char" and self.dim ~= "" then
@@ -184,7 +185,7 @@ function classVariable:supcode ()
     if byvalue then
       outobjectguard(2, self.type, "#vinvalid type in variable assignment.")
     end
-    self:outstorereturn(value, 2, def, kind, byvalue)
+    self:outstorereturn(value, 2, def, kind, byvalue, inchecked)
   end
   output("}")
   output("\n")

@@ -364,6 +364,14 @@ function classFunction:wrapper ()
     narg = {},
   }
   w.first = w.overload == "00"
+  -- how conversions take the values that the checks gave (checkedlocal): the
+  -- first overload of an overloaded name checks only in a checked build at the
+  -- end of a chain, where no conversion is worth it
+  if not w.overloaded then
+    w.checked = inchecked
+  elseif not w.first then
+    w.checked = whentried
+  end
   if static then
     -- the result local must not be declared static
     self.mod = gsub(self.mod, "static%s*", "")
@@ -424,6 +432,11 @@ function classFunction:outchecks (w)
     output("#ifndef OMBIX_RELEASE\n")
   end
   output(" ombix_Error ombix_err;")
+  if w.checked then
+    for i, p in ipairs(w.params) do
+      p:declarecheckedlocal(w.narg[i])
+    end
+  end
   if w.overloaded then
     output(" if (ombix_tried && (\n")
   else
@@ -434,7 +447,7 @@ function classFunction:outchecks (w)
   end
   for i, p in ipairs(w.params) do
     if kindof(p) ~= _kinds.state then
-      output(" !" .. p:outchecktype(w.narg[i], false) .. " ||\n")
+      output(" !" .. p:outchecktype(w.narg[i], false, w.checked) .. " ||\n")
     end
   end
   if w.overloaded then
@@ -471,7 +484,7 @@ function classFunction:outlocals (w)
     output("ombix_toobject(ombix_S,1,\"" .. w.ptype .. "\",0);")
   end
   for i, p in ipairs(w.params) do
-    p:declare(w.narg[i])
+    p:declare(w.narg[i], w.checked)
   end
   if w.method then
     output("#ifndef OMBIX_RELEASE\n")

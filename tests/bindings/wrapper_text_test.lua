@@ -81,9 +81,10 @@ static int ombix_pkg_Foo_new00(lua_State* ombix_S)
 {
 #ifndef OMBIX_RELEASE
  ombix_Error ombix_err;
+ long long ombix_arg2;
  if (
  !ombix_isusertable(ombix_S,1,"Foo",0,&ombix_err) ||
- !ombix_isinteger(ombix_S,2,"int",OMBIX_RANGE(int),0,&ombix_err) ||
+ !ombix_checkinteger(ombix_S,2,"int",OMBIX_RANGE(int),&ombix_err,&ombix_arg2) ||
  !ombix_isnoobj(ombix_S,3,&ombix_err)
  )
  goto ombix_lerror;
@@ -91,7 +92,7 @@ static int ombix_pkg_Foo_new00(lua_State* ombix_S)
 #endif
  OMBIX_TRY {
  {
-  int x = ((int)  ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),0));
+  int x = ((int)  OMBIX_CHECKED(ombix_arg2,ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),0)));
  {
   Foo* ombix_ret = (Foo*)  new Foo(x);
  ombix_pushusertype(ombix_S,(void*)ombix_ret,"Foo");
@@ -146,9 +147,10 @@ static int ombix_pkg_Foo_make00(lua_State* ombix_S)
 {
 #ifndef OMBIX_RELEASE
  ombix_Error ombix_err;
+ long long ombix_arg2;
  if (
  !ombix_isusertable(ombix_S,1,"Foo",0,&ombix_err) ||
- !ombix_isinteger(ombix_S,2,"int",OMBIX_RANGE(int),0,&ombix_err) ||
+ !ombix_checkinteger(ombix_S,2,"int",OMBIX_RANGE(int),&ombix_err,&ombix_arg2) ||
  !ombix_isnoobj(ombix_S,3,&ombix_err)
  )
  goto ombix_lerror;
@@ -157,7 +159,7 @@ static int ombix_pkg_Foo_make00(lua_State* ombix_S)
  OMBIX_TRY {
  {
   lua_State* L =  ombix_S;
-  int n = ((int)  ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),0));
+  int n = ((int)  OMBIX_CHECKED(ombix_arg2,ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),0)));
  {
   Foo* ombix_ret = (Foo*)  Foo::make(L,n);
  ombix_pushusertype(ombix_S,(void*)ombix_ret,"Foo");
@@ -179,9 +181,10 @@ static int ombix_pkg_scale00(lua_State* ombix_S)
 {
 #ifndef OMBIX_RELEASE
  ombix_Error ombix_err;
+ lua_Number ombix_arg2;
  if (
  !ombix_isobject(ombix_S,1,"const Vec",0,&ombix_err) ||
- !ombix_isnumber(ombix_S,2,0,&ombix_err) ||
+ !ombix_checknumber(ombix_S,2,&ombix_err,&ombix_arg2) ||
  !ombix_isnoobj(ombix_S,3,&ombix_err)
  )
  goto ombix_lerror;
@@ -190,7 +193,7 @@ static int ombix_pkg_scale00(lua_State* ombix_S)
  OMBIX_TRY {
  {
   const Vec* v = ((const Vec*)  ombix_toobject(ombix_S,1,"const Vec",0));
-  double k = ((double)  ombix_tonumber(ombix_S,2,0));
+  double k = ((double)  OMBIX_CHECKED(ombix_arg2,ombix_tonumber(ombix_S,2,0)));
  {
   Vec ombix_ret =  scale(*v,k);
 #ifdef __cplusplus
@@ -217,9 +220,10 @@ static int ombix_pkg_List_at00(lua_State* ombix_S)
 {
 #ifndef OMBIX_RELEASE
  ombix_Error ombix_err;
+ long long ombix_arg2;
  if (
  !ombix_isusertype(ombix_S,1,"List",0,&ombix_err) ||
- !ombix_isinteger(ombix_S,2,"int",OMBIX_RANGE(int),0,&ombix_err) ||
+ !ombix_checkinteger(ombix_S,2,"int",OMBIX_RANGE(int),&ombix_err,&ombix_arg2) ||
  !ombix_isnoobj(ombix_S,3,&ombix_err)
  )
  goto ombix_lerror;
@@ -228,7 +232,7 @@ static int ombix_pkg_List_at00(lua_State* ombix_S)
  OMBIX_TRY {
  {
   List* self = (List*)  ombix_toobject(ombix_S,1,"List",0);
-  int i = ((int)  ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),0));
+  int i = ((int)  OMBIX_CHECKED(ombix_arg2,ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),0)));
 #ifndef OMBIX_RELEASE
  if (!self) ombix_error(ombix_S,"invalid 'self' in function 'at'",NULL);
 #endif
@@ -291,8 +295,9 @@ static int ombix_pkg_get00(lua_State* ombix_S)
 {
 #ifndef OMBIX_RELEASE
  ombix_Error ombix_err;
+ long long ombix_arg1;
  if (
- !ombix_isinteger(ombix_S,1,"int",OMBIX_RANGE(int),0,&ombix_err) ||
+ !ombix_checkinteger(ombix_S,1,"int",OMBIX_RANGE(int),&ombix_err,&ombix_arg1) ||
  !ombix_isnoobj(ombix_S,2,&ombix_err)
  )
  goto ombix_lerror;
@@ -300,7 +305,7 @@ static int ombix_pkg_get00(lua_State* ombix_S)
 #endif
  OMBIX_TRY {
  {
-  int i = ((int)  ombix_tointeger(ombix_S,1,OMBIX_RANGE(int),0));
+  int i = ((int)  OMBIX_CHECKED(ombix_arg1,ombix_tointeger(ombix_S,1,OMBIX_RANGE(int),0)));
  {
   int ombix_ret = (int)  get(i);
  ombix_pushvalue(ombix_S,(int)ombix_ret);
@@ -408,8 +413,9 @@ static int ombix_pkg_add00(lua_State* ombix_S)
 {
 #ifndef OMBIX_RELEASE
  ombix_Error ombix_err;
+ long long ombix_arg1;
  if (
- !ombix_isinteger(ombix_S,1,"int",OMBIX_RANGE(int),0,&ombix_err) ||
+ !ombix_checkinteger(ombix_S,1,"int",OMBIX_RANGE(int),&ombix_err,&ombix_arg1) ||
  !ombix_isinteger(ombix_S,2,"int",OMBIX_RANGE(int),1,&ombix_err) ||
  !ombix_isnoobj(ombix_S,3,&ombix_err)
  )
@@ -418,7 +424,7 @@ static int ombix_pkg_add00(lua_State* ombix_S)
 #endif
  OMBIX_TRY {
  {
-  int a = ((int)  ombix_tointeger(ombix_S,1,OMBIX_RANGE(int),0));
+  int a = ((int)  OMBIX_CHECKED(ombix_arg1,ombix_tointeger(ombix_S,1,OMBIX_RANGE(int),0)));
   int b = ((int)  ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),2));
  {
   int ombix_ret = (int)  add(a,b);
@@ -446,17 +452,19 @@ static int ombix_pkg_add00(lua_State* ombix_S)
 static int ombix_pkg_add01(lua_State* ombix_S, const ombix_Tried* ombix_tried)
 {
  ombix_Error ombix_err;
+ lua_Number ombix_arg1;
+ lua_Number ombix_arg2;
  if (ombix_tried && (
- !ombix_isnumber(ombix_S,1,0,&ombix_err) ||
- !ombix_isnumber(ombix_S,2,0,&ombix_err) ||
+ !ombix_checknumber(ombix_S,1,&ombix_err,&ombix_arg1) ||
+ !ombix_checknumber(ombix_S,2,&ombix_err,&ombix_arg2) ||
  !ombix_isnoobj(ombix_S,3,&ombix_err)
  ))
  goto ombix_lerror;
  else
  OMBIX_TRY {
  {
-  double a = ((double)  ombix_tonumber(ombix_S,1,0));
-  double b = ((double)  ombix_tonumber(ombix_S,2,0));
+  double a = ((double) (ombix_tried ? ombix_arg1 : ombix_tonumber(ombix_S,1,0)));
+  double b = ((double) (ombix_tried ? ombix_arg2 : ombix_tonumber(ombix_S,2,0)));
  {
   double ombix_ret = (double)  add(a,b);
  ombix_pushnumber(ombix_S,(lua_Number)ombix_ret);
