@@ -171,6 +171,9 @@ int ombix_isexactobject (lua_State* L, int lo, const char* type);
 /* a number (not a numeric string) with a whole value that the range holds;
    from Lua 5.3 on, an integer (a float is a double's exact match) */
 int ombix_isexactinteger (lua_State* L, int lo, int range);
+/* the same for a value that the caller knows to be a number: a dispatcher reads
+   the type of each argument once for all its tests */
+int ombix_isexactintegral (lua_State* L, int lo, int range);
 
 int ombix_isvaluearray (lua_State* L, int lo, int dim, int def, ombix_Error* err);
 int ombix_isbooleanarray (lua_State* L, int lo, int dim, int def, ombix_Error* err);
@@ -465,20 +468,26 @@ OMBIX_COMPAT_INLINE int ombix_fastcheckunsigned (lua_State* L, int lo, const cha
          (ombix_checkunsigned)(L, lo, type, range, err, value);
 }
 
-/* a number of the integer subtype where Lua has one, whose whole value fits;
-   a plain no for any other value, the dispatchers of overloads ask it first */
-OMBIX_COMPAT_INLINE int ombix_fastisexactinteger (lua_State* L, int lo, int range)
+/* a number of the integer subtype where Lua has one, whose whole value fits
+   (the value is a number) */
+OMBIX_COMPAT_INLINE int ombix_fastisexactintegral (lua_State* L, int lo, int range)
 {
   long long i;
   lua_Number f;
-  if (lua_type(L, lo) != LUA_TNUMBER || !ombix_compat_isintegral(L, lo))
+  if (!ombix_compat_isintegral(L, lo))
     return 0;
   if (ombix_compat_tointeger(L, lo, &i))
     return ombix_intfits(range, i);
   f = lua_tonumber(L, lo);
   if (ombix_floatfits(range, f) && ((range & OMBIX_SIGNED) || f < (lua_Number)OMBIX_HALF(63)))
     return (lua_Number)(long long)f == f;
-  return (ombix_isexactinteger)(L, lo, range);
+  return (ombix_isexactintegral)(L, lo, range);
+}
+
+/* the same, and a plain no for any value but a number */
+OMBIX_COMPAT_INLINE int ombix_fastisexactinteger (lua_State* L, int lo, int range)
+{
+  return lua_type(L, lo) == LUA_TNUMBER && ombix_fastisexactintegral(L, lo, range);
 }
 
 OMBIX_COMPAT_INLINE int ombix_fastisnumber (lua_State* L, int lo, int def, ombix_Error* err)
@@ -533,6 +542,7 @@ OMBIX_COMPAT_INLINE int ombix_fastisnoobj (lua_State* L, int lo, ombix_Error* er
 #define ombix_tointeger(L,narg,range,def)	ombix_fasttointeger(L, narg, range, def)
 #define ombix_tounsigned(L,narg,range,def)	ombix_fasttounsigned(L, narg, range, def)
 #define ombix_isexactinteger(L,lo,range)	ombix_fastisexactinteger(L, lo, range)
+#define ombix_isexactintegral(L,lo,range)	ombix_fastisexactintegral(L, lo, range)
 #define ombix_isnumber(L,lo,def,err)	ombix_fastisnumber(L, lo, def, err)
 #define ombix_tonumber(L,narg,def)	ombix_fasttonumber(L, narg, def)
 #define ombix_isstring(L,lo,def,err)	ombix_fastisstring(L, lo, def, err)

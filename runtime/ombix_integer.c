@@ -156,10 +156,15 @@ int ombix_checkunsigned (lua_State* L, int lo, const char* type, int range, ombi
 
 int ombix_isexactinteger (lua_State* L, int lo, int range)
 {
+  return lua_type(L, lo) == LUA_TNUMBER && ombix_isexactintegral(L, lo, range);
+}
+
+int ombix_isexactintegral (lua_State* L, int lo, int range)
+{
   long long i = 0;
   lua_Number f = 0;
   enum numberkind kind;
-  if (lua_type(L, lo) != LUA_TNUMBER || !ombix_compat_isintegral(L, lo))
+  if (!ombix_compat_isintegral(L, lo))
     return 0;
   kind = readnumber(L, lo, &i, &f);
   if (!fits(range, kind, i, f))

@@ -444,7 +444,7 @@ end
 -- the stack index, a function that gives the type name and the range they pass
 -- (range). An overloaded name picks the overload whose arguments are exactly of
 -- their parameters' kinds by a test of each value's Lua type (luatype), or for
--- integers by a test of its value (exact). A kind whose conversion reads the
+-- integers, once the value is a number, by a test of its value (exact). A kind whose conversion reads the
 -- value again has a check that also gives it (checkvalue), into a local of
 -- the check's C type (valuetype) that the conversion takes. A kind whose C values are C++
 -- objects (view) has a local that only views the Lua value, a result local
@@ -495,15 +495,15 @@ _kinds = {
   -- integral types: integers from Lua 5.3 on, their values range-checked
   integer = kind("ombix_isinteger", "ombix_isintegerarray", "ombix_tointeger", "ombix_tofieldinteger",
                  "ombix_pushinteger", "ombix_pushfieldinteger", "long long",
-                 { numeric = true, range = integerrange, exact = "ombix_isexactinteger",
+                 { numeric = true, range = integerrange, exact = "ombix_isexactintegral",
                    checkvalue = "ombix_checkinteger", valuetype = "long long" }),
   unsigned = kind("ombix_isinteger", "ombix_isintegerarray", "ombix_tounsigned", "ombix_tofieldunsigned",
                   "ombix_pushunsigned", "ombix_pushfieldunsigned", "unsigned long long",
-                  { numeric = true, range = integerrange, exact = "ombix_isexactinteger",
+                  { numeric = true, range = integerrange, exact = "ombix_isexactintegral",
                     checkvalue = "ombix_checkunsigned", valuetype = "unsigned long long" }),
   enum = kind("ombix_isinteger", "ombix_isintegerarray", "ombix_tointeger", "ombix_tofieldinteger",
               "ombix_pushinteger", "ombix_pushfieldinteger", "long long",
-              { numeric = true, range = enumrange, exact = "ombix_isexactinteger",
+              { numeric = true, range = enumrange, exact = "ombix_isexactintegral",
                 checkvalue = "ombix_checkinteger", valuetype = "long long" }),
   string = kind("ombix_isstring", "ombix_isstringarray", "ombix_tostring", "ombix_tofieldstring",
                 "ombix_pushstring", "ombix_pushfieldstring", "const char*", { luatype = "LUA_TSTRING" }),
@@ -740,25 +740,31 @@ end
 -- test would have to read, or a Lua value, which any value is by conversion).
 -- An absent argument fits a parameter with a default. The dispatcher of an
 -- overloaded name (classFunction:outdispatcher) reads ombix_n, the number of
--- arguments.
-function classDeclaration:outexactcheck (narg)
+-- arguments, and the Lua type of the argument at narg into ombix_t and narg,
+-- once for all its tests: the test marks types[narg].
+function classDeclaration:outexactcheck (narg, types)
   if self.dim ~= "" then
     return nil
   end
   local kind = kindof(self)
+  local luatype = "ombix_t" .. narg .. "=="
   local test
   if not kind then
-    test = "ombix_isexactobject(ombix_S," .. narg .. ",\"" .. self.type .. "\")"
+    test = luatype .. "LUA_TUSERDATA && ombix_isexactobject(ombix_S," .. narg .. ",\"" .. self.type .. "\")"
   elseif kind.luatype then
-    test = "lua_type(ombix_S," .. narg .. ")==" .. kind.luatype
+    test = luatype .. kind.luatype
   elseif kind.exact then
     local _, range = kind.range(self)
-    test = kind.exact .. "(ombix_S," .. narg .. "," .. range .. ")"
+    test = luatype .. "LUA_TNUMBER && " .. kind.exact .. "(ombix_S," .. narg .. "," .. range .. ")"
   else
     return nil
   end
+  types[narg] = true
   if self.def ~= "" then
-    return "(ombix_n<" .. narg .. " || " .. test .. ")"
+    if kind and kind.luatype then
+      return "(ombix_n<" .. narg .. " || " .. test .. ")"
+    end
+    return "(ombix_n<" .. narg .. " || (" .. test .. "))"
   end
   return test
 end

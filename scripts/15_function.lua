@@ -642,8 +642,9 @@ end
 
 -- The test of the dispatcher that the arguments fit the overload exactly, or
 -- nil when no call can (an array or a Lua value parameter): the number of
--- arguments, the object or class table, and each argument.
-function classFunction:exactmatch (w)
+-- arguments, the object or class table, and each argument (whose type it reads
+-- from the dispatcher's ombix_t and its index, marked in types).
+function classFunction:exactmatch (w, types)
   local required = w.class and 1 or 0
   for i, p in ipairs(w.params) do
     if kindof(p) ~= _kinds.state and p.def == "" then
@@ -662,14 +663,18 @@ function classFunction:exactmatch (w)
   if w.class then
     tinsert(tests, self:selfcheck(w, "NULL"))
   end
+  local read = {}
   for i, p in ipairs(w.params) do
     if kindof(p) ~= _kinds.state then
-      local test = p:outexactcheck(w.narg[i])
+      local test = p:outexactcheck(w.narg[i], read)
       if not test then
         return nil
       end
       tinsert(tests, test)
     end
+  end
+  for narg in pairs(read) do
+    types[narg] = true
   end
   return table.concat(tests, " && ")
 end
@@ -735,9 +740,9 @@ function classFunction:outdispatcher (w)
       end
     end
   end
-  local tests = {}
+  local tests, types = {}, {}
   for _, o in ipairs(order) do
-    local test = o.f:exactmatch(o.f:wrapper())
+    local test = o.f:exactmatch(o.f:wrapper(), types)
     if test then
       tinsert(tests, { test, o.f.cname })
     end
@@ -764,6 +769,12 @@ function classFunction:outdispatcher (w)
   output("{")
   if tests[1] then
     output(" int ombix_n = lua_gettop(ombix_S);")
+    -- the type of each argument that a test asks for, read once (none past the last)
+    for narg = 1, table.maxn(types) do
+      if types[narg] then
+        output(" int ombix_t" .. narg .. " = ombix_n>=" .. narg .. " ? lua_type(ombix_S," .. narg .. ") : LUA_TNONE;")
+      end
+    end
   end
   for _, t in ipairs(tests) do
     output(" if (" .. t[1] .. ")")

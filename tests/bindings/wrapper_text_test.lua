@@ -493,15 +493,18 @@ ombix_lerror:
       } do
         assert(T.has(first, "\n" .. l .. "\n"), l .. "\n" .. first)
       end
-      -- the dispatcher tries the exact matches, integral parameters first, then the chain
+      -- the dispatcher reads the type of each argument once, tries the exact matches,
+      -- integral parameters first, then the chain
       T.eq(B.wrapper(text, "ombix_pkg_add_overloads"), [[
 /* overloads of function: add */
 static int ombix_pkg_add_overloads(lua_State* ombix_S)
 {
  int ombix_n = lua_gettop(ombix_S);
- if (ombix_n>=1 && ombix_n<=2 && ombix_isexactinteger(ombix_S,1,OMBIX_RANGE(int)) && (ombix_n<2 || ombix_isexactinteger(ombix_S,2,OMBIX_RANGE(int))))
+ int ombix_t1 = ombix_n>=1 ? lua_type(ombix_S,1) : LUA_TNONE;
+ int ombix_t2 = ombix_n>=2 ? lua_type(ombix_S,2) : LUA_TNONE;
+ if (ombix_n>=1 && ombix_n<=2 && ombix_t1==LUA_TNUMBER && ombix_isexactintegral(ombix_S,1,OMBIX_RANGE(int)) && (ombix_n<2 || (ombix_t2==LUA_TNUMBER && ombix_isexactintegral(ombix_S,2,OMBIX_RANGE(int)))))
  return ombix_pkg_add00(ombix_S,NULL);
- if (ombix_n==2 && lua_type(ombix_S,1)==LUA_TNUMBER && lua_type(ombix_S,2)==LUA_TNUMBER)
+ if (ombix_n==2 && ombix_t1==LUA_TNUMBER && ombix_t2==LUA_TNUMBER)
  return ombix_pkg_add01(ombix_S,NULL);
  {
  ombix_Tried ombix_none = {NULL,NULL};
@@ -530,13 +533,19 @@ struct Item {
 };
 ]]
       local d = B.wrapper(text, "ombix_pkg_f_overloads")
-      assert(T.has(d, '\n if (ombix_n>=1 && ombix_n<=2 && ombix_isexactobject(ombix_S,1,"Foo") && ' ..
-                      '(ombix_n<2 || lua_type(ombix_S,2)==LUA_TSTRING))\n return ombix_pkg_f02(ombix_S,NULL);\n'), d)
+      assert(T.has(d, '\n if (ombix_n>=1 && ombix_n<=2 && ombix_t1==LUA_TUSERDATA && ombix_isexactobject(ombix_S,1,"Foo") && ' ..
+                      '(ombix_n<2 || ombix_t2==LUA_TSTRING))\n return ombix_pkg_f02(ombix_S,NULL);\n'), d)
       assert(not T.has(d, "ombix_pkg_f01(ombix_S,NULL)") and not T.has(d, "ombix_pkg_f00(ombix_S,NULL)"), d)
+      -- only the types that a test compares are read: an overload without an
+      -- exact match reads none (a local left unused would not compile cleanly)
+      local h = B.wrapper(B.binding "void h (int k);\nvoid h (int k, int n, lua_Object o);\n", "ombix_pkg_h_overloads")
+      assert(T.has(h, "\n int ombix_t1 = ombix_n>=1 ? lua_type(ombix_S,1) : LUA_TNONE;\n") and
+             not T.has(h, "ombix_t2"), h)
       local g = B.wrapper(text, "ombix_pkg_Item_get_overloads")
       local nonconst = string.find(g, 'ombix_isusertype(ombix_S,1,"Item",0,NULL))\n return ombix_pkg_Item_get01', 1, true)
       local static = string.find(g, 'ombix_isusertable(ombix_S,1,"Item",0,NULL) && ' ..
-                                 'ombix_isexactinteger(ombix_S,2,OMBIX_RANGE(int)))\n return ombix_pkg_Item_get02', 1, true)
+                                 'ombix_t2==LUA_TNUMBER && ombix_isexactintegral(ombix_S,2,OMBIX_RANGE(int)))\n' ..
+                                 ' return ombix_pkg_Item_get02', 1, true)
       local const = string.find(g, 'ombix_isusertype(ombix_S,1,"const Item",0,NULL))\n return ombix_pkg_Item_get00', 1, true)
       assert(static and nonconst and const and static < nonconst and nonconst < const, g)
       assert(T.has(B.wrapper(text, "ombix_pkg_Item_get00"), '"const Item& get() const\\nItem& get()\\n' ..

@@ -339,6 +339,9 @@ TEST_F(Integers, fast_paths_answer_as_the_runtime_does) {
                                  std::to_string(range);
         ombix_Error fast = {0, 0, nullptr}, full = {0, 0, nullptr};
         EXPECT_EQ(ombix_isexactinteger(L, 1, range), (ombix_isexactinteger)(L, 1, range)) << what;
+        if (lua_type(L, 1) == LUA_TNUMBER) {
+          EXPECT_EQ(ombix_isexactintegral(L, 1, range), (ombix_isexactinteger)(L, 1, range)) << what;
+        }
         for (int def = 0; def <= 1; def++) {
           EXPECT_EQ(ombix_isinteger(L, 1, "T", range, def, &fast),
                     (ombix_isinteger)(L, 1, "T", range, def, &full)) << what;
