@@ -657,11 +657,17 @@ local function needscallobject (self)
   return self.ret == "*" or isinout(self)
 end
 
+-- Whether the value at narg is one value of the declared type: an array
+-- parameter is a table of them (the accessors of an array take one).
+function classDeclaration:isonevalue ()
+  return self.dim == ""
+end
+
 -- The local that the check of the value at narg fills with the value its
 -- conversion takes (checkvalue), or nil: a value with a default is converted
 -- where its default is evaluated, and an array is read element by element.
 function classDeclaration:checkedlocal (narg)
-  if self.dim ~= "" or self.def ~= "" then
+  if self.def ~= "" or not self:isonevalue() then
     return nil
   end
   local kind = kindof(self)

@@ -15,6 +15,11 @@ function classArray:isvariable ()
   return true
 end
 
+-- The accessors read and store one element.
+function classArray:isonevalue ()
+  return true
+end
+
 function classArray:getvalue ()
   local class = self:enclosingclass()
   local element = self.name .. "[ombix_index]"
@@ -106,9 +111,10 @@ function classArray:supcode ()
   -- the new value must be one of the element type (an object, for an element
   -- held by value, which is copied out of it), and a number in its range
   output("#ifndef OMBIX_RELEASE\n")
+  self:declarecheckedlocal(3)
   output(" {")
   output(" ombix_Error ombix_err;")
-  output(" if (!" .. self:outvaluecheck(3) .. ")")
+  output(" if (!" .. self:outvaluecheck(3, inchecked) .. ")")
   output(" ombix_error(ombix_S,\"#vinvalid type in array assignment.\",&ombix_err);")
   output(" }")
   output("#endif\n")
@@ -116,7 +122,7 @@ function classArray:supcode ()
   if byvalue then
     outobjectguard(3, self.type, "#vinvalid type in array assignment.")
   end
-  self:outstorereturn(value, 3, def, kind, byvalue)
+  self:outstorereturn(value, 3, def, kind, byvalue, inchecked)
   output("}")
   output("\n")
 end
