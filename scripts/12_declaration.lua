@@ -663,15 +663,12 @@ function classDeclaration:isonevalue ()
   return self.dim == ""
 end
 
--- The local that the check of the value at narg fills with the value its
--- conversion takes (checkvalue), or nil: a value with a default is converted
--- where its default is evaluated, and an array is read element by element.
-function classDeclaration:checkedlocal (narg)
-  if self.def ~= "" or not self:isonevalue() then
-    return nil
-  end
-  local kind = kindof(self)
-  if kind and kind.checkvalue then
+-- The local that the check of the value at narg, of kind (the declaration's),
+-- fills with the value its conversion takes (checkvalue), or nil: a value with
+-- a default is converted where its default is evaluated, and an array is read
+-- element by element.
+local function checkedlocal (self, kind, narg)
+  if kind and kind.checkvalue and self.def == "" and self:isonevalue() then
     return "ombix_arg" .. narg
   end
 end
@@ -691,7 +688,7 @@ end
 -- checked local's value as checked says, when there is one.
 function classDeclaration:conversion (kind, narg, def, checked)
   local conversion = kind.to .. "(ombix_S," .. narg .. "," .. rangearg(kind, self) .. def .. ")"
-  local value = checked and self:checkedlocal(narg)
+  local value = checked and checkedlocal(self, kind, narg)
   if value then
     return checked(value, conversion)
   end
@@ -700,9 +697,10 @@ end
 
 -- Its declaration, in the scope of the check.
 function classDeclaration:declarecheckedlocal (narg)
-  local name = self:checkedlocal(narg)
+  local kind = kindof(self)
+  local name = checkedlocal(self, kind, narg)
   if name then
-    output(" " .. kindof(self).valuetype .. " " .. name .. ";")
+    output(" " .. kind.valuetype .. " " .. name .. ";")
   end
 end
 
@@ -721,7 +719,7 @@ end
 function classDeclaration:outvaluecheck (narg, checked)
   local flag = absent(self)
   local kind = kindof(self)
-  local value = checked and self:checkedlocal(narg)
+  local value = checked and checkedlocal(self, kind, narg)
   if value then
     return kind.checkvalue .. "(ombix_S," .. narg .. "," .. checkargs(kind, self) .. "&ombix_err,&" ..
            value .. ")"
