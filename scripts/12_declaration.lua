@@ -695,16 +695,9 @@ function classDeclaration:conversion (kind, narg, def, checked)
   return conversion
 end
 
--- Its declaration, in the scope of the check.
-function classDeclaration:declarecheckedlocal (narg)
-  local kind = kindof(self)
-  local name = checkedlocal(self, kind, narg)
-  if name then
-    output(" " .. kind.valuetype .. " " .. name .. ";")
-  end
-end
-
--- The check of the value at narg; with checked, the check fills its checked local.
+-- The check of the value at narg; with checked, the check fills its checked
+-- local, whose declaration (to be written in the scope of the check, before
+-- it) comes second.
 function classDeclaration:outchecktype (narg, var, checked)
   if self.dim ~= "" then
     if var and self.type == "char" then
@@ -715,14 +708,15 @@ function classDeclaration:outchecktype (narg, var, checked)
   return self:outvaluecheck(narg, checked)
 end
 
--- The check of one value of the declared type (of one element, for an array).
+-- The check of one value of the declared type (of one element, for an array),
+-- and with checked, as outchecktype.
 function classDeclaration:outvaluecheck (narg, checked)
   local flag = absent(self)
   local kind = kindof(self)
   local value = checked and checkedlocal(self, kind, narg)
   if value then
     return kind.checkvalue .. "(ombix_S," .. narg .. "," .. checkargs(kind, self) .. "&ombix_err,&" ..
-           value .. ")"
+           value .. ")", " " .. kind.valuetype .. " " .. value .. ";"
   end
   if kind then
     return kind.is .. "(ombix_S," .. narg .. "," .. checkargs(kind, self) .. flag .. ",&ombix_err)"

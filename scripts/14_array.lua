@@ -110,11 +110,14 @@ function classArray:supcode ()
   end
   -- the new value must be one of the element type (an object, for an element
   -- held by value, which is copied out of it), and a number in its range
+  local check, checkedlocal = self:outvaluecheck(3, inchecked)
   output("#ifndef OMBIX_RELEASE\n")
-  self:declarecheckedlocal(3)
+  if checkedlocal then
+    output(checkedlocal)
+  end
   output(" {")
   output(" ombix_Error ombix_err;")
-  output(" if (!" .. self:outvaluecheck(3, inchecked) .. ")")
+  output(" if (!" .. check .. ")")
   output(" ombix_error(ombix_S,\"#vinvalid type in array assignment.\",&ombix_err);")
   output(" }")
   output("#endif\n")

@@ -431,11 +431,20 @@ function classFunction:outchecks (w)
   if w.first then
     output("#ifndef OMBIX_RELEASE\n")
   end
-  output(" ombix_Error ombix_err;")
-  if w.checked then
-    for i, p in ipairs(w.params) do
-      p:declarecheckedlocal(w.narg[i])
+  -- the checks come first: the locals they fill are declared before them
+  local checks, locals = {}, {}
+  for i, p in ipairs(w.params) do
+    if kindof(p) ~= _kinds.state then
+      local check, declaration = p:outchecktype(w.narg[i], false, w.checked)
+      tinsert(checks, check)
+      if declaration then
+        tinsert(locals, declaration)
+      end
     end
+  end
+  output(" ombix_Error ombix_err;")
+  for _, declaration in ipairs(locals) do
+    output(declaration)
   end
   if w.overloaded then
     output(" if (ombix_tried && (\n")
@@ -445,10 +454,8 @@ function classFunction:outchecks (w)
   if w.class then
     output(" !" .. self:selfcheck(w, "&ombix_err") .. " ||\n")
   end
-  for i, p in ipairs(w.params) do
-    if kindof(p) ~= _kinds.state then
-      output(" !" .. p:outchecktype(w.narg[i], false, w.checked) .. " ||\n")
-    end
+  for _, check in ipairs(checks) do
+    output(" !" .. check .. " ||\n")
   end
   if w.overloaded then
     output(" !ombix_isnoobj(ombix_S," .. w.top .. ",&ombix_err)\n ))")
