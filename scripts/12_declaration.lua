@@ -444,9 +444,10 @@ end
 -- the stack index, a function that gives the type name and the range they pass
 -- (range). An overloaded name picks the overload whose arguments are exactly of
 -- their parameters' kinds by a test of each value's Lua type (luatype), or for
--- integers, once the value is a number, by a test of its value (exact). A kind whose conversion reads the
--- value again has a check that also gives it (checkvalue), into a local of
--- the check's C type (valuetype) that the conversion takes. A kind whose C values are C++
+-- integers, once the value is a number, by a test of its value (exact). A kind
+-- whose conversion would read the value again has a check that also gives it
+-- (checkvalue), into a local of the check's C type (valuetype) that the
+-- conversion takes. A kind whose C values are C++
 -- objects (view) has a local that only views the Lua value, a result local
 -- that binds the C++ value (result) and a push of its own (pushof). A new kind
 -- is one entry here and its C types in _basic.
@@ -738,8 +739,8 @@ end
 -- test would have to read, or a Lua value, which any value is by conversion).
 -- An absent argument fits a parameter with a default. The dispatcher of an
 -- overloaded name (classFunction:outdispatcher) reads ombix_n, the number of
--- arguments, and the Lua type of the argument at narg into ombix_t and narg,
--- once for all its tests: the test marks types[narg].
+-- arguments, and the Lua type of the argument at narg, once for all its tests,
+-- into ombix_t followed by narg: the test marks types[narg].
 function classDeclaration:outexactcheck (narg, types)
   if self.dim ~= "" then
     return nil

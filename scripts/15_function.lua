@@ -364,9 +364,9 @@ function classFunction:wrapper ()
     narg = {},
   }
   w.first = w.overload == "00"
-  -- how conversions take the values that the checks gave (checkedlocal): the
-  -- first overload of an overloaded name checks only in a checked build at the
-  -- end of a chain, where no conversion is worth it
+  -- how conversions take the values that the checks gave: the first overload
+  -- of an overloaded name checks only in a checked build, at the end of a
+  -- chain that failed, and keeps its plain checks and conversions
   if not w.overloaded then
     w.checked = inchecked
   elseif not w.first then
