@@ -94,6 +94,15 @@ typedef struct ombix_Tried {
 #define OMBIX_NEW(T)	((T*) calloc(1, sizeof(T)))
 #endif
 
+/* The conversion of an argument whose check gave its value (ombix_checknumber
+   and the like), in a wrapper whose checks a release build drops: a checked
+   build takes the value, a release build converts. */
+#ifdef OMBIX_RELEASE
+#define OMBIX_CHECKED(value,conversion)	(conversion)
+#else
+#define OMBIX_CHECKED(value,conversion)	(value)
+#endif
+
 /* a Lua string as C sees it: its bytes, embedded zeros kept, and their number */
 typedef struct ombix_String {
   const char* data;   /* NULL for an absent argument */
@@ -140,6 +149,19 @@ int ombix_islstring (lua_State* L, int lo, int def, ombix_Error* err);
 int ombix_isarraysize (lua_State* L, int lo, double size, ombix_Error* err);
 
 /*
+** checks that also give, when they accept, the value that the conversion of the
+** argument gives (ombix_tonumber, ombix_toboolean, ombix_tointeger and
+** ombix_tounsigned): a wrapper converts what it checked without reading the
+** argument again. No default: an absent argument is rejected.
+*/
+int ombix_checknumber (lua_State* L, int lo, ombix_Error* err, lua_Number* value);
+int ombix_checkboolean (lua_State* L, int lo, ombix_Error* err, int* value);
+int ombix_checkinteger (lua_State* L, int lo, const char* type, int range, ombix_Error* err,
+                        long long* value);
+int ombix_checkunsigned (lua_State* L, int lo, const char* type, int range, ombix_Error* err,
+                         unsigned long long* value);
+
+/*
 ** exact matches: the tests by which an overloaded name picks the overload whose
 ** parameters the arguments fit without conversion (1 yes, 0 no; no record)
 */
@@ -149,6 +171,9 @@ int ombix_isexactobject (lua_State* L, int lo, const char* type);
 /* a number (not a numeric string) with a whole value that the range holds;
    from Lua 5.3 on, an integer (a float is a double's exact match) */
 int ombix_isexactinteger (lua_State* L, int lo, int range);
+/* the same for a value that the caller knows to be a number: a dispatcher reads
+   the type of each argument once for all its tests */
+int ombix_isexactintegral (lua_State* L, int lo, int range);
 
 int ombix_isvaluearray (lua_State* L, int lo, int dim, int def, ombix_Error* err);
 int ombix_isbooleanarray (lua_State* L, int lo, int dim, int def, ombix_Error* err);
@@ -375,50 +400,94 @@ OMBIX_COMPAT_INLINE int ombix_fastisinteger (lua_State* L, int lo, const char* t
   return (ombix_isinteger)(L, lo, type, range, def, err);
 }
 
-OMBIX_COMPAT_INLINE long long ombix_fasttointeger (lua_State* L, int narg, int range,
-                                                   long long def)
+/* The value of a plain number at narg that the range holds, as its conversion
+   gives it, and 1; 0 for any other value, which the runtime converts. Not 0,
+   which an absent argument reads as. */
+OMBIX_COMPAT_INLINE int ombix_fastreadinteger (lua_State* L, int narg, int range, long long* value)
 {
   long long i;
   lua_Number f;
   if (ombix_compat_tointeger(L, narg, &i)) {
-    if (ombix_intfits(range, i))
-      return i;
+    if (ombix_intfits(range, i)) {
+      *value = i;
+      return 1;
+    }
   }
   /* an unsigned range reaches past the largest long long */
   else if (ombix_floatfits(range, f = lua_tonumber(L, narg)) &&
-           ((range & OMBIX_SIGNED) || f < (lua_Number)OMBIX_HALF(63)))
-    return (long long)f;
-  return (ombix_tointeger)(L, narg, range, def);
+           ((range & OMBIX_SIGNED) || f < (lua_Number)OMBIX_HALF(63))) {
+    *value = (long long)f;
+    return 1;
+  }
+  return 0;
+}
+
+OMBIX_COMPAT_INLINE int ombix_fastreadunsigned (lua_State* L, int narg, int range,
+                                                unsigned long long* value)
+{
+  long long i;
+  lua_Number f;
+  if (ombix_compat_tointeger(L, narg, &i)) {
+    if (i >= 0 && ombix_intfits(range, i)) {
+      *value = (unsigned long long)i;
+      return 1;
+    }
+  }
+  else if (ombix_floatfits(range, f = lua_tonumber(L, narg))) {
+    *value = f > 0 ? (unsigned long long)f : 0;
+    return 1;
+  }
+  return 0;
+}
+
+OMBIX_COMPAT_INLINE long long ombix_fasttointeger (lua_State* L, int narg, int range,
+                                                   long long def)
+{
+  long long i;
+  return ombix_fastreadinteger(L, narg, range, &i) ? i : (ombix_tointeger)(L, narg, range, def);
 }
 
 OMBIX_COMPAT_INLINE unsigned long long ombix_fasttounsigned (lua_State* L, int narg, int range,
                                                              unsigned long long def)
 {
-  long long i;
-  lua_Number f;
-  if (ombix_compat_tointeger(L, narg, &i)) {
-    if (i >= 0 && ombix_intfits(range, i))
-      return (unsigned long long)i;
-  }
-  else if (ombix_floatfits(range, f = lua_tonumber(L, narg)))
-    return f > 0 ? (unsigned long long)f : 0;
-  return (ombix_tounsigned)(L, narg, range, def);
+  unsigned long long u;
+  return ombix_fastreadunsigned(L, narg, range, &u) ? u : (ombix_tounsigned)(L, narg, range, def);
 }
 
-/* a number of the integer subtype where Lua has one, whose whole value fits;
-   a plain no for any other value, the dispatchers of overloads ask it first */
-OMBIX_COMPAT_INLINE int ombix_fastisexactinteger (lua_State* L, int lo, int range)
+OMBIX_COMPAT_INLINE int ombix_fastcheckinteger (lua_State* L, int lo, const char* type, int range,
+                                                ombix_Error* err, long long* value)
+{
+  return ombix_fastreadinteger(L, lo, range, value) ||
+         (ombix_checkinteger)(L, lo, type, range, err, value);
+}
+
+OMBIX_COMPAT_INLINE int ombix_fastcheckunsigned (lua_State* L, int lo, const char* type, int range,
+                                                 ombix_Error* err, unsigned long long* value)
+{
+  return ombix_fastreadunsigned(L, lo, range, value) ||
+         (ombix_checkunsigned)(L, lo, type, range, err, value);
+}
+
+/* a number of the integer subtype where Lua has one, whose whole value fits
+   (the value is a number) */
+OMBIX_COMPAT_INLINE int ombix_fastisexactintegral (lua_State* L, int lo, int range)
 {
   long long i;
   lua_Number f;
-  if (lua_type(L, lo) != LUA_TNUMBER || !ombix_compat_isintegral(L, lo))
+  if (!ombix_compat_isintegral(L, lo))
     return 0;
   if (ombix_compat_tointeger(L, lo, &i))
     return ombix_intfits(range, i);
   f = lua_tonumber(L, lo);
   if (ombix_floatfits(range, f) && ((range & OMBIX_SIGNED) || f < (lua_Number)OMBIX_HALF(63)))
     return (lua_Number)(long long)f == f;
-  return (ombix_isexactinteger)(L, lo, range);
+  return (ombix_isexactintegral)(L, lo, range);
+}
+
+/* the same, and a plain no for any value but a number */
+OMBIX_COMPAT_INLINE int ombix_fastisexactinteger (lua_State* L, int lo, int range)
+{
+  return lua_type(L, lo) == LUA_TNUMBER && ombix_fastisexactintegral(L, lo, range);
 }
 
 OMBIX_COMPAT_INLINE int ombix_fastisnumber (lua_State* L, int lo, int def, ombix_Error* err)
@@ -430,6 +499,27 @@ OMBIX_COMPAT_INLINE lua_Number ombix_fasttonumber (lua_State* L, int narg, lua_N
 {
   lua_Number n = lua_tonumber(L, narg);
   return n != 0 || def == 0 ? n : (ombix_tonumber)(L, narg, def);
+}
+
+/* a number or numeric string reads as itself, anything else as 0 */
+OMBIX_COMPAT_INLINE int ombix_fastchecknumber (lua_State* L, int lo, ombix_Error* err,
+                                               lua_Number* value)
+{
+  lua_Number n = lua_tonumber(L, lo);
+  if (n != 0) {
+    *value = n;
+    return 1;
+  }
+  return (ombix_checknumber)(L, lo, err, value);
+}
+
+OMBIX_COMPAT_INLINE int ombix_fastcheckboolean (lua_State* L, int lo, ombix_Error* err, int* value)
+{
+  if (lua_type(L, lo) == LUA_TBOOLEAN) {
+    *value = lua_toboolean(L, lo);
+    return 1;
+  }
+  return (ombix_checkboolean)(L, lo, err, value);
 }
 
 OMBIX_COMPAT_INLINE int ombix_fastisstring (lua_State* L, int lo, int def, ombix_Error* err)
@@ -452,11 +542,16 @@ OMBIX_COMPAT_INLINE int ombix_fastisnoobj (lua_State* L, int lo, ombix_Error* er
 #define ombix_tointeger(L,narg,range,def)	ombix_fasttointeger(L, narg, range, def)
 #define ombix_tounsigned(L,narg,range,def)	ombix_fasttounsigned(L, narg, range, def)
 #define ombix_isexactinteger(L,lo,range)	ombix_fastisexactinteger(L, lo, range)
+#define ombix_isexactintegral(L,lo,range)	ombix_fastisexactintegral(L, lo, range)
 #define ombix_isnumber(L,lo,def,err)	ombix_fastisnumber(L, lo, def, err)
 #define ombix_tonumber(L,narg,def)	ombix_fasttonumber(L, narg, def)
 #define ombix_isstring(L,lo,def,err)	ombix_fastisstring(L, lo, def, err)
 #define ombix_tostring(L,narg,def)	ombix_fasttostring(L, narg, def)
 #define ombix_isnoobj(L,lo,err)	ombix_fastisnoobj(L, lo, err)
+#define ombix_checkinteger(L,lo,type,range,err,value)	ombix_fastcheckinteger(L, lo, type, range, err, value)
+#define ombix_checkunsigned(L,lo,type,range,err,value)	ombix_fastcheckunsigned(L, lo, type, range, err, value)
+#define ombix_checknumber(L,lo,err,value)	ombix_fastchecknumber(L, lo, err, value)
+#define ombix_checkboolean(L,lo,err,value)	ombix_fastcheckboolean(L, lo, err, value)
 #define ombix_pushnumber(L,value)	lua_pushnumber(L, value)
 #define ombix_pushinteger(L,value)	ombix_compat_pushinteger(L, value)
 #define ombix_pushunsigned(L,value)	ombix_compat_pushunsigned(L, value)

@@ -104,26 +104,62 @@ static inline unsigned long long clampunsigned (int range, enum numberkind kind,
 ** checks: a number, whose value (truncated toward zero) the type can hold
 */
 
-int ombix_isinteger (lua_State* L, int lo, const char* type, int range, int def,
-                     ombix_Error* err)
+/* The check; when it accepts, *s and *u (unless NULL) get what the signed and
+   the unsigned conversion give, 0 for an absent argument that def lets pass. */
+static int checkargument (lua_State* L, int lo, const char* type, int range, int def,
+                          ombix_Error* err, long long* s, unsigned long long* u)
 {
   long long i = 0;
   lua_Number f = 0;
-  enum numberkind kind;
-  if (isabsent(L, lo))
-    return def ? 1 : ombix_reject(err, lo, 0, "number");
-  kind = readnumber(L, lo, &i, &f);
-  if (kind == NONUMBER)
-    return ombix_reject(err, lo, 0, "number");
-  return fits(range, kind, i, f) ? 1 : ombix_reject(err, lo, 0, type);
+  enum numberkind kind = INTEGER;
+  if (isabsent(L, lo)) {
+    if (!def)
+      return ombix_reject(err, lo, 0, "number");
+  }
+  else {
+    kind = readnumber(L, lo, &i, &f);
+    if (kind == NONUMBER)
+      return ombix_reject(err, lo, 0, "number");
+    if (!fits(range, kind, i, f))
+      return ombix_reject(err, lo, 0, type);
+  }
+  if (s)
+    *s = clampsigned(range, kind, i, f);
+  if (u)
+    *u = clampunsigned(range, kind, i, f);
+  return 1;
+}
+
+int ombix_isinteger (lua_State* L, int lo, const char* type, int range, int def,
+                     ombix_Error* err)
+{
+  return checkargument(L, lo, type, range, def, err, NULL, NULL);
+}
+
+/* a number that the check accepts is one that the conversion reads alike */
+int ombix_checkinteger (lua_State* L, int lo, const char* type, int range, ombix_Error* err,
+                        long long* value)
+{
+  return checkargument(L, lo, type, range, 0, err, value, NULL);
+}
+
+int ombix_checkunsigned (lua_State* L, int lo, const char* type, int range, ombix_Error* err,
+                         unsigned long long* value)
+{
+  return checkargument(L, lo, type, range, 0, err, NULL, value);
 }
 
 int ombix_isexactinteger (lua_State* L, int lo, int range)
 {
+  return lua_type(L, lo) == LUA_TNUMBER && ombix_isexactintegral(L, lo, range);
+}
+
+int ombix_isexactintegral (lua_State* L, int lo, int range)
+{
   long long i = 0;
   lua_Number f = 0;
   enum numberkind kind;
-  if (lua_type(L, lo) != LUA_TNUMBER || !ombix_compat_isintegral(L, lo))
+  if (!ombix_compat_isintegral(L, lo))
     return 0;
   kind = readnumber(L, lo, &i, &f);
   if (!fits(range, kind, i, f))

@@ -124,6 +124,22 @@ int ombix_isnumber (lua_State* L, int lo, int def, ombix_Error* err)
   return ombix_reject(err, lo, 0, "number");
 }
 
+int ombix_checknumber (lua_State* L, int lo, ombix_Error* err, lua_Number* value)
+{
+  if (!ombix_isnumber(L, lo, 0, err))
+    return 0;
+  *value = lua_tonumber(L, lo);
+  return 1;
+}
+
+int ombix_checkboolean (lua_State* L, int lo, ombix_Error* err, int* value)
+{
+  if (!ombix_isboolean(L, lo, 0, err))
+    return 0;
+  *value = lua_toboolean(L, lo);
+  return 1;
+}
+
 int ombix_isstring (lua_State* L, int lo, int def, ombix_Error* err)
 {
   if (isabsent(L, lo)) {

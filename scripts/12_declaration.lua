@@ -444,7 +444,10 @@ end
 -- the stack index, a function that gives the type name and the range they pass
 -- (range). An overloaded name picks the overload whose arguments are exactly of
 -- their parameters' kinds by a test of each value's Lua type (luatype), or for
--- integers by a test of its value (exact). A kind whose C values are C++
+-- integers, once the value is a number, by a test of its value (exact). A kind
+-- whose conversion would read the value again has a check that also gives it
+-- (checkvalue), into a local of the check's C type (valuetype) that the
+-- conversion takes. A kind whose C values are C++
 -- objects (view) has a local that only views the Lua value, a result local
 -- that binds the C++ value (result) and a push of its own (pushof). A new kind
 -- is one entry here and its C types in _basic.
@@ -488,17 +491,21 @@ end
 _kinds = {
   number = kind("ombix_isnumber", "ombix_isnumberarray", "ombix_tonumber", "ombix_tofieldnumber",
                 "ombix_pushnumber", "ombix_pushfieldnumber", "lua_Number",
-                { numeric = true, luatype = "LUA_TNUMBER" }),
+                { numeric = true, luatype = "LUA_TNUMBER", checkvalue = "ombix_checknumber",
+                  valuetype = "lua_Number" }),
   -- integral types: integers from Lua 5.3 on, their values range-checked
   integer = kind("ombix_isinteger", "ombix_isintegerarray", "ombix_tointeger", "ombix_tofieldinteger",
                  "ombix_pushinteger", "ombix_pushfieldinteger", "long long",
-                 { numeric = true, range = integerrange, exact = "ombix_isexactinteger" }),
+                 { numeric = true, range = integerrange, exact = "ombix_isexactintegral",
+                   checkvalue = "ombix_checkinteger", valuetype = "long long" }),
   unsigned = kind("ombix_isinteger", "ombix_isintegerarray", "ombix_tounsigned", "ombix_tofieldunsigned",
                   "ombix_pushunsigned", "ombix_pushfieldunsigned", "unsigned long long",
-                  { numeric = true, range = integerrange, exact = "ombix_isexactinteger" }),
+                  { numeric = true, range = integerrange, exact = "ombix_isexactintegral",
+                    checkvalue = "ombix_checkunsigned", valuetype = "unsigned long long" }),
   enum = kind("ombix_isinteger", "ombix_isintegerarray", "ombix_tointeger", "ombix_tofieldinteger",
               "ombix_pushinteger", "ombix_pushfieldinteger", "long long",
-              { numeric = true, range = enumrange, exact = "ombix_isexactinteger" }),
+              { numeric = true, range = enumrange, exact = "ombix_isexactintegral",
+                checkvalue = "ombix_checkinteger", valuetype = "long long" }),
   string = kind("ombix_isstring", "ombix_isstringarray", "ombix_tostring", "ombix_tofieldstring",
                 "ombix_pushstring", "ombix_pushfieldstring", "const char*", { luatype = "LUA_TSTRING" }),
   -- std::string, in C++ bindings: a view of the Lua string (its length kept)
@@ -518,7 +525,8 @@ _kinds = {
                   "ombix_tofielduserdata", "ombix_pushuserdata", "ombix_pushfielduserdata", "void*",
                   { luatype = "LUA_TLIGHTUSERDATA" }),
   boolean = kind("ombix_isboolean", "ombix_isbooleanarray", "ombix_toboolean", "ombix_tofieldboolean",
-                 "ombix_pushboolean", "ombix_pushfieldboolean", "bool", { luatype = "LUA_TBOOLEAN" }),
+                 "ombix_pushboolean", "ombix_pushfieldboolean", "bool",
+                 { luatype = "LUA_TBOOLEAN", checkvalue = "ombix_checkboolean", valuetype = "int" }),
   -- a Lua value is its stack index; a function is one, with a check of its own.
   -- Any value is a Lua value by conversion only: none is one exactly.
   value = kind("ombix_isvalue", "ombix_isvaluearray", "ombix_tovalue", "ombix_tofieldvalue",
@@ -650,20 +658,67 @@ local function needscallobject (self)
   return self.ret == "*" or isinout(self)
 end
 
-function classDeclaration:outchecktype (narg, var)
+-- Whether the value at narg is one value of the declared type: an array
+-- parameter is a table of them (the accessors of an array take one).
+function classDeclaration:isonevalue ()
+  return self.dim == ""
+end
+
+-- The local that the check of the value at narg, of kind (the declaration's),
+-- fills with the value its conversion takes (checkvalue), or nil: a value with
+-- a default is converted where its default is evaluated, and an array is read
+-- element by element.
+local function checkedlocal (self, kind, narg)
+  if kind and kind.checkvalue and self.def == "" and self:isonevalue() then
+    return "ombix_arg" .. narg
+  end
+end
+
+-- How a conversion takes the value that its check gave: where a release build
+-- drops the checks, in a checked build; where the checks run only once the
+-- chain has tried later overloads, when it has.
+function inchecked (value, conversion)
+  return "OMBIX_CHECKED(" .. value .. "," .. conversion .. ")"
+end
+
+function whentried (value, conversion)
+  return "(ombix_tried ? " .. value .. " : " .. conversion .. ")"
+end
+
+-- The conversion of the value at narg (to a kind's C value), which takes the
+-- checked local's value as checked says, when there is one.
+function classDeclaration:conversion (kind, narg, def, checked)
+  local conversion = kind.to .. "(ombix_S," .. narg .. "," .. rangearg(kind, self) .. def .. ")"
+  local value = checked and checkedlocal(self, kind, narg)
+  if value then
+    return checked(value, conversion)
+  end
+  return conversion
+end
+
+-- The check of the value at narg; with checked, the check fills its checked
+-- local, whose declaration (to be written in the scope of the check, before
+-- it) comes second.
+function classDeclaration:outchecktype (narg, var, checked)
   if self.dim ~= "" then
     if var and self.type == "char" then
       return "ombix_isstring(ombix_S," .. narg .. "," .. absent(self) .. ",&ombix_err)"
     end
     return "ombix_istable(ombix_S," .. narg .. ",0,&ombix_err)"
   end
-  return self:outvaluecheck(narg)
+  return self:outvaluecheck(narg, checked)
 end
 
--- The check of one value of the declared type (of one element, for an array).
-function classDeclaration:outvaluecheck (narg)
+-- The check of one value of the declared type (of one element, for an array),
+-- and with checked, as outchecktype.
+function classDeclaration:outvaluecheck (narg, checked)
   local flag = absent(self)
   local kind = kindof(self)
+  local value = checked and checkedlocal(self, kind, narg)
+  if value then
+    return kind.checkvalue .. "(ombix_S," .. narg .. "," .. checkargs(kind, self) .. "&ombix_err,&" ..
+           value .. ")", " " .. kind.valuetype .. " " .. value .. ";"
+  end
   if kind then
     return kind.is .. "(ombix_S," .. narg .. "," .. checkargs(kind, self) .. flag .. ",&ombix_err)"
   end
@@ -684,32 +739,38 @@ end
 -- test would have to read, or a Lua value, which any value is by conversion).
 -- An absent argument fits a parameter with a default. The dispatcher of an
 -- overloaded name (classFunction:outdispatcher) reads ombix_n, the number of
--- arguments.
-function classDeclaration:outexactcheck (narg)
+-- arguments, and the Lua type of the argument at narg, once for all its tests,
+-- into ombix_t followed by narg: the test marks types[narg].
+function classDeclaration:outexactcheck (narg, types)
   if self.dim ~= "" then
     return nil
   end
   local kind = kindof(self)
+  local luatype = "ombix_t" .. narg .. "=="
   local test
   if not kind then
-    test = "ombix_isexactobject(ombix_S," .. narg .. ",\"" .. self.type .. "\")"
+    test = luatype .. "LUA_TUSERDATA && ombix_isexactobject(ombix_S," .. narg .. ",\"" .. self.type .. "\")"
   elseif kind.luatype then
-    test = "lua_type(ombix_S," .. narg .. ")==" .. kind.luatype
+    test = luatype .. kind.luatype
   elseif kind.exact then
     local _, range = kind.range(self)
-    test = kind.exact .. "(ombix_S," .. narg .. "," .. range .. ")"
+    test = luatype .. "LUA_TNUMBER && " .. kind.exact .. "(ombix_S," .. narg .. "," .. range .. ")"
   else
     return nil
   end
+  types[narg] = true
   if self.def ~= "" then
-    return "(ombix_n<" .. narg .. " || " .. test .. ")"
+    if kind and kind.luatype then
+      return "(ombix_n<" .. narg .. " || " .. test .. ")"
+    end
+    return "(ombix_n<" .. narg .. " || (" .. test .. "))"
   end
   return test
 end
 
 -- The line is gathered as one list of fragments and spaced in one call: none of
 -- the pieces but the last ends in a character that breaks the line.
-function classDeclaration:builddeclaration (narg)
+function classDeclaration:builddeclaration (narg, checked)
   local kind = kindof(self)
   if kind and kind.view then
     return concatparam("", " ", kind.view, self.name, " = ", kind.to .. "(ombix_S,", narg, ");")
@@ -764,7 +825,7 @@ function classDeclaration:builddeclaration (narg)
   end
   add(") ")
   if kind then
-    add(kind.to, "(ombix_S,", narg, "," .. rangearg(kind, self), default(self), "));")
+    add(self:conversion(kind, narg, default(self), checked), ");")
   elseif objdef then
     add(objectconversion(self.type, narg, 0))
   else
@@ -780,8 +841,8 @@ function classDeclaration:objectdefault ()
   return self.def ~= "" and self.ptr ~= "*" and self.dim == "" and not isbasic(self.type)
 end
 
-function classDeclaration:declare (narg)
-  output(self:builddeclaration(narg))
+function classDeclaration:declare (narg, checked)
+  output(self:builddeclaration(narg, checked))
 end
 
 -- The C++ object a view local is passed as, made from the view or, for an
@@ -1004,12 +1065,12 @@ end
 -- The end of a set function, shared by variables and arrays: the store and the
 -- return, inside outtry and outcatch when the store runs C++ that may throw (the
 -- copy of an object, or a kind whose values are C++ objects).
-function classDeclaration:outstorereturn (value, narg, def, kind, byvalue)
+function classDeclaration:outstorereturn (value, narg, def, kind, byvalue, checked)
   local throws = byvalue or (kind and kind.view)
   if throws then
     outtry()
   end
-  self:outstore(value, narg, def, kind, byvalue)
+  self:outstore(value, narg, def, kind, byvalue, checked)
   output(" return 0;")
   if throws then
     outcatch()
@@ -1017,8 +1078,9 @@ function classDeclaration:outstorereturn (value, narg, def, kind, byvalue)
 end
 
 -- The store of a set function: the Lua value at narg, converted and cast, into
--- value (an object held by value is copied from the one its box points to).
-function classDeclaration:outstore (value, narg, def, kind, byvalue)
+-- value (an object held by value is copied from the one its box points to);
+-- checked as for a parameter's conversion.
+function classDeclaration:outstore (value, narg, def, kind, byvalue, checked)
   if kind and kind.view then
     output(" {")
     output(" " .. kind.view .. " ombix_view = " .. kind.to .. "(ombix_S," .. narg .. ");")
@@ -1039,7 +1101,7 @@ function classDeclaration:outstore (value, narg, def, kind, byvalue)
     output(objectconversion(self.type, narg, def))
     return
   end
-  output(kind.to, "(ombix_S," .. narg .. "," .. rangearg(kind, self), def, "));")
+  output(self:conversion(kind, narg, def, checked), ");")
 end
 
 -- The push of a variable's or array element's value in its get function: a basic

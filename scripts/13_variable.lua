@@ -159,12 +159,16 @@ function classVariable:supcode ()
   end
   self.csetname = self:cfuncname("ombix_set" .. prefix)
   self:outhead("set", self.csetname, class, member and classtype)
+  local check, checkedlocal = self:outchecktype(2, true, inchecked)
   output("#ifndef OMBIX_RELEASE\n")
   output(" ombix_Error ombix_err;")
+  if checkedlocal then
+    output(checkedlocal)
+  end
   if member then
     output(" if (!self) ombix_error(ombix_S,\"invalid 'self' in accessing variable '" .. self.name .. "'\",NULL);")
   end
-  output(" if (!" .. self:outchecktype(2, true) .. ")")
+  output(" if (!" .. check .. ")")
   output(" ombix_error(ombix_S,\"#vinvalid type in variable assignment.\",&ombix_err);")
   output("#endif\n")
   if self.type == "char" and self.dim ~= "" then
@@ -184,7 +188,7 @@ function classVariable:supcode ()
     if byvalue then
       outobjectguard(2, self.type, "#vinvalid type in variable assignment.")
     end
-    self:outstorereturn(value, 2, def, kind, byvalue)
+    self:outstorereturn(value, 2, def, kind, byvalue, inchecked)
   end
   output("}")
   output("\n")

@@ -15,6 +15,11 @@ function classArray:isvariable ()
   return true
 end
 
+-- The accessors read and store one element.
+function classArray:isonevalue ()
+  return true
+end
+
 function classArray:getvalue ()
   local class = self:enclosingclass()
   local element = self.name .. "[ombix_index]"
@@ -105,10 +110,14 @@ function classArray:supcode ()
   end
   -- the new value must be one of the element type (an object, for an element
   -- held by value, which is copied out of it), and a number in its range
+  local check, checkedlocal = self:outvaluecheck(3, inchecked)
   output("#ifndef OMBIX_RELEASE\n")
+  if checkedlocal then
+    output(checkedlocal)
+  end
   output(" {")
   output(" ombix_Error ombix_err;")
-  output(" if (!" .. self:outvaluecheck(3) .. ")")
+  output(" if (!" .. check .. ")")
   output(" ombix_error(ombix_S,\"#vinvalid type in array assignment.\",&ombix_err);")
   output(" }")
   output("#endif\n")
@@ -116,7 +125,7 @@ function classArray:supcode ()
   if byvalue then
     outobjectguard(3, self.type, "#vinvalid type in array assignment.")
   end
-  self:outstorereturn(value, 3, def, kind, byvalue)
+  self:outstorereturn(value, 3, def, kind, byvalue, inchecked)
   output("}")
   output("\n")
 end

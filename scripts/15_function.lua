@@ -365,6 +365,14 @@ function classFunction:wrapper ()
     narg = {},
   }
   w.first = w.overload == "00"
+  -- how conversions take the values that the checks gave: the first overload
+  -- of an overloaded name checks only in a checked build, at the end of a
+  -- chain that failed, and keeps its plain checks and conversions
+  if not w.overloaded then
+    w.checked = inchecked
+  elseif not w.first then
+    w.checked = whentried
+  end
   if static then
     -- the result local must not be declared static
     self.mod = gsub(self.mod, "static%s*", "")
@@ -424,7 +432,21 @@ function classFunction:outchecks (w)
   if w.first then
     output("#ifndef OMBIX_RELEASE\n")
   end
+  -- the checks come first: the locals they fill are declared before them
+  local checks, locals = {}, {}
+  for i, p in ipairs(w.params) do
+    if kindof(p) ~= _kinds.state then
+      local check, declaration = p:outchecktype(w.narg[i], false, w.checked)
+      tinsert(checks, check)
+      if declaration then
+        tinsert(locals, declaration)
+      end
+    end
+  end
   output(" ombix_Error ombix_err;")
+  for _, declaration in ipairs(locals) do
+    output(declaration)
+  end
   if w.overloaded then
     output(" if (ombix_tried && (\n")
   else
@@ -433,10 +455,8 @@ function classFunction:outchecks (w)
   if w.class then
     output(" !" .. self:selfcheck(w, "&ombix_err") .. " ||\n")
   end
-  for i, p in ipairs(w.params) do
-    if kindof(p) ~= _kinds.state then
-      output(" !" .. p:outchecktype(w.narg[i], false) .. " ||\n")
-    end
+  for _, check in ipairs(checks) do
+    output(" !" .. check .. " ||\n")
   end
   if w.overloaded then
     output(" !ombix_isnoobj(ombix_S," .. w.top .. ",&ombix_err)\n ))")
@@ -472,7 +492,7 @@ function classFunction:outlocals (w)
     output("ombix_toobject(ombix_S,1,\"" .. w.ptype .. "\",0);")
   end
   for i, p in ipairs(w.params) do
-    p:declare(w.narg[i])
+    p:declare(w.narg[i], w.checked)
   end
   if w.method then
     output("#ifndef OMBIX_RELEASE\n")
@@ -630,8 +650,9 @@ end
 
 -- The test of the dispatcher that the arguments fit the overload exactly, or
 -- nil when no call can (an array or a Lua value parameter): the number of
--- arguments, the object or class table, and each argument.
-function classFunction:exactmatch (w)
+-- arguments, the object or class table, and each argument (whose type it reads
+-- from the dispatcher's ombix_t and its index, marked in types).
+function classFunction:exactmatch (w, types)
   local required = w.class and 1 or 0
   for i, p in ipairs(w.params) do
     if kindof(p) ~= _kinds.state and p.def == "" then
@@ -650,14 +671,18 @@ function classFunction:exactmatch (w)
   if w.class then
     tinsert(tests, self:selfcheck(w, "NULL"))
   end
+  local read = {}
   for i, p in ipairs(w.params) do
     if kindof(p) ~= _kinds.state then
-      local test = p:outexactcheck(w.narg[i])
+      local test = p:outexactcheck(w.narg[i], read)
       if not test then
         return nil
       end
       tinsert(tests, test)
     end
+  end
+  for narg in pairs(read) do
+    types[narg] = true
   end
   return table.concat(tests, " && ")
 end
@@ -723,9 +748,9 @@ function classFunction:outdispatcher (w)
       end
     end
   end
-  local tests = {}
+  local tests, types = {}, {}
   for _, o in ipairs(order) do
-    local test = o.f:exactmatch(o.f:wrapper())
+    local test = o.f:exactmatch(o.f:wrapper(), types)
     if test then
       tinsert(tests, { test, o.f.cname })
     end
@@ -752,6 +777,12 @@ function classFunction:outdispatcher (w)
   output("{")
   if tests[1] then
     output(" int ombix_n = lua_gettop(ombix_S);")
+    -- the type of each argument that a test asks for, read once (none past the last)
+    for narg = 1, table.maxn(types) do
+      if types[narg] then
+        output(" int ombix_t" .. narg .. " = ombix_n>=" .. narg .. " ? lua_type(ombix_S," .. narg .. ") : LUA_TNONE;")
+      end
+    end
   end
   for _, t in ipairs(tests) do
     output(" if (" .. t[1] .. ")")

@@ -91,25 +91,29 @@ typedef Foo Bar;
 namespace ns { typedef int Count; void count (Count c); }
 void take (Color c, Switch s, uint n, Integer i, Length l, bool b, Bar* p);
 ]]
-      -- enumerations take the range of their constants, integers that of their type
+      -- enumerations take the range of their constants, integers that of their type;
+      -- each check gives the value, in a local of its kind's C type, to the conversion
       has_lines(B.wrapper(text, "ombix_pkg_take00"), {
-        ' !ombix_isinteger(ombix_S,1,"Color",ombix_enum_Color,0,&ombix_err) ||',
-        ' !ombix_isinteger(ombix_S,2,"Switch",ombix_enum_Switch,0,&ombix_err) ||',
-        ' !ombix_isinteger(ombix_S,3,"uint",OMBIX_RANGE(uint),0,&ombix_err) ||',
-        ' !ombix_isinteger(ombix_S,4,"Integer",OMBIX_RANGE(Integer),0,&ombix_err) ||',
-        " !ombix_isnumber(ombix_S,5,0,&ombix_err) ||",
-        " !ombix_isboolean(ombix_S,6,0,&ombix_err) ||",
+        " long long ombix_arg1;\n long long ombix_arg2;\n unsigned long long ombix_arg3;\n" ..
+          " long long ombix_arg4;\n lua_Number ombix_arg5;\n int ombix_arg6;",
+        ' !ombix_checkinteger(ombix_S,1,"Color",ombix_enum_Color,&ombix_err,&ombix_arg1) ||',
+        ' !ombix_checkinteger(ombix_S,2,"Switch",ombix_enum_Switch,&ombix_err,&ombix_arg2) ||',
+        ' !ombix_checkunsigned(ombix_S,3,"uint",OMBIX_RANGE(uint),&ombix_err,&ombix_arg3) ||',
+        ' !ombix_checkinteger(ombix_S,4,"Integer",OMBIX_RANGE(Integer),&ombix_err,&ombix_arg4) ||',
+        " !ombix_checknumber(ombix_S,5,&ombix_err,&ombix_arg5) ||",
+        " !ombix_checkboolean(ombix_S,6,&ombix_err,&ombix_arg6) ||",
         -- an alias of a class names the class: its objects pass
         ' !ombix_isusertype(ombix_S,7,"Foo",0,&ombix_err) ||',
-        "  Color c = ((Color)  ombix_tointeger(ombix_S,1,ombix_enum_Color,0));",
-        "  Switch s = ((Switch)  ombix_tointeger(ombix_S,2,ombix_enum_Switch,0));",
-        "  uint n = ((uint)  ombix_tounsigned(ombix_S,3,OMBIX_RANGE(uint),0));",
-        "  Integer i = ((Integer)  ombix_tointeger(ombix_S,4,OMBIX_RANGE(Integer),0));",
-        "  Length l = ((Length)  ombix_tonumber(ombix_S,5,0));",
+        "  Color c = ((Color)  OMBIX_CHECKED(ombix_arg1,ombix_tointeger(ombix_S,1,ombix_enum_Color,0)));",
+        "  Switch s = ((Switch)  OMBIX_CHECKED(ombix_arg2,ombix_tointeger(ombix_S,2,ombix_enum_Switch,0)));",
+        "  uint n = ((uint)  OMBIX_CHECKED(ombix_arg3,ombix_tounsigned(ombix_S,3,OMBIX_RANGE(uint),0)));",
+        "  Integer i = ((Integer)  OMBIX_CHECKED(ombix_arg4,ombix_tointeger(ombix_S,4,OMBIX_RANGE(Integer),0)));",
+        "  Length l = ((Length)  OMBIX_CHECKED(ombix_arg5,ombix_tonumber(ombix_S,5,0)));",
+        "  bool b = ((bool)  OMBIX_CHECKED(ombix_arg6,ombix_toboolean(ombix_S,6,0)));",
         "  Foo* p = ((Foo*)  ombix_toobject(ombix_S,7,\"Foo\",0));",
       })
       has_lines(B.wrapper(text, "ombix_pkg_ns_count00"), {
-        "  ns::Count c = ((ns::Count)  ombix_tointeger(ombix_S,1,OMBIX_RANGE(ns::Count),0));",
+        "  ns::Count c = ((ns::Count)  OMBIX_CHECKED(ombix_arg1,ombix_tointeger(ombix_S,1,OMBIX_RANGE(ns::Count),0)));",
         "  ns::count(c);",
       })
       -- typedefs write nothing: no registration line, no type of their own
@@ -123,8 +127,8 @@ void take (Color c, Switch s, uint n, Integer i, Length l, bool b, Bar* p);
         "struct Foo { };\ntypedef Foo* FooPtr, &FooRef;\nFooPtr make ();\nvoid use (FooRef f);\n", "pkg.pkg")
       assert(status == 0 and text and err == "", err)
       has_lines(B.wrapper(text, "ombix_pkg_take00"), {
-        ' !ombix_isinteger(ombix_S,1,"int",OMBIX_RANGE(int),0,&ombix_err) ||',
-        "  int p = ((int)  ombix_tointeger(ombix_S,1,OMBIX_RANGE(int),0));",
+        ' !ombix_checkinteger(ombix_S,1,"int",OMBIX_RANGE(int),&ombix_err,&ombix_arg1) ||',
+        "  int p = ((int)  OMBIX_CHECKED(ombix_arg1,ombix_tointeger(ombix_S,1,OMBIX_RANGE(int),0)));",
         "  take(&p);",
         " ombix_pushinteger(ombix_S,(long long)p);",
       })

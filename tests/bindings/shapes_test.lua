@@ -30,6 +30,8 @@ eq(power(2, 10), 1024)
 eq(both(true), true, "default second flag")
 eq(both(true, false), false)
 eq(label(false), "off")
+eq(label(true), "on")
+eq(label(nil), "off", "nil is false")
 eq(nargs(), 0, "the state takes no argument")
 eq(nargs(5), 6)
 eq(next_id(41), 42, "typedef of long is a number")
@@ -86,6 +88,7 @@ if checked then
      "     int count(const char* s): argument #1 is 'table'; 'string' expected.\n" ..
      "     int count(int a, int b): argument #1 is 'table'; 'number' expected.\n")
   eq(failure(power, "x"), "error in function 'power'.\n     argument #1 is 'string'; 'number' expected.\n")
+  eq(failure(label, 1), "error in function 'label'.\n     argument #1 is 'number'; 'boolean' expected.\n")
   eq(failure(read_tally, 3), "error in function 'read_tally'.\n     argument #1 is 'number'; 'const Tally' expected.\n")
 end
 

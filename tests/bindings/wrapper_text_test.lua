@@ -81,9 +81,10 @@ static int ombix_pkg_Foo_new00(lua_State* ombix_S)
 {
 #ifndef OMBIX_RELEASE
  ombix_Error ombix_err;
+ long long ombix_arg2;
  if (
  !ombix_isusertable(ombix_S,1,"Foo",0,&ombix_err) ||
- !ombix_isinteger(ombix_S,2,"int",OMBIX_RANGE(int),0,&ombix_err) ||
+ !ombix_checkinteger(ombix_S,2,"int",OMBIX_RANGE(int),&ombix_err,&ombix_arg2) ||
  !ombix_isnoobj(ombix_S,3,&ombix_err)
  )
  goto ombix_lerror;
@@ -91,7 +92,7 @@ static int ombix_pkg_Foo_new00(lua_State* ombix_S)
 #endif
  OMBIX_TRY {
  {
-  int x = ((int)  ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),0));
+  int x = ((int)  OMBIX_CHECKED(ombix_arg2,ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),0)));
  {
   Foo* ombix_ret = (Foo*)  new Foo(x);
  ombix_pushusertype(ombix_S,(void*)ombix_ret,"Foo");
@@ -146,9 +147,10 @@ static int ombix_pkg_Foo_make00(lua_State* ombix_S)
 {
 #ifndef OMBIX_RELEASE
  ombix_Error ombix_err;
+ long long ombix_arg2;
  if (
  !ombix_isusertable(ombix_S,1,"Foo",0,&ombix_err) ||
- !ombix_isinteger(ombix_S,2,"int",OMBIX_RANGE(int),0,&ombix_err) ||
+ !ombix_checkinteger(ombix_S,2,"int",OMBIX_RANGE(int),&ombix_err,&ombix_arg2) ||
  !ombix_isnoobj(ombix_S,3,&ombix_err)
  )
  goto ombix_lerror;
@@ -157,7 +159,7 @@ static int ombix_pkg_Foo_make00(lua_State* ombix_S)
  OMBIX_TRY {
  {
   lua_State* L =  ombix_S;
-  int n = ((int)  ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),0));
+  int n = ((int)  OMBIX_CHECKED(ombix_arg2,ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),0)));
  {
   Foo* ombix_ret = (Foo*)  Foo::make(L,n);
  ombix_pushusertype(ombix_S,(void*)ombix_ret,"Foo");
@@ -179,9 +181,10 @@ static int ombix_pkg_scale00(lua_State* ombix_S)
 {
 #ifndef OMBIX_RELEASE
  ombix_Error ombix_err;
+ lua_Number ombix_arg2;
  if (
  !ombix_isobject(ombix_S,1,"const Vec",0,&ombix_err) ||
- !ombix_isnumber(ombix_S,2,0,&ombix_err) ||
+ !ombix_checknumber(ombix_S,2,&ombix_err,&ombix_arg2) ||
  !ombix_isnoobj(ombix_S,3,&ombix_err)
  )
  goto ombix_lerror;
@@ -190,7 +193,7 @@ static int ombix_pkg_scale00(lua_State* ombix_S)
  OMBIX_TRY {
  {
   const Vec* v = ((const Vec*)  ombix_toobject(ombix_S,1,"const Vec",0));
-  double k = ((double)  ombix_tonumber(ombix_S,2,0));
+  double k = ((double)  OMBIX_CHECKED(ombix_arg2,ombix_tonumber(ombix_S,2,0)));
  {
   Vec ombix_ret =  scale(*v,k);
 #ifdef __cplusplus
@@ -217,9 +220,10 @@ static int ombix_pkg_List_at00(lua_State* ombix_S)
 {
 #ifndef OMBIX_RELEASE
  ombix_Error ombix_err;
+ long long ombix_arg2;
  if (
  !ombix_isusertype(ombix_S,1,"List",0,&ombix_err) ||
- !ombix_isinteger(ombix_S,2,"int",OMBIX_RANGE(int),0,&ombix_err) ||
+ !ombix_checkinteger(ombix_S,2,"int",OMBIX_RANGE(int),&ombix_err,&ombix_arg2) ||
  !ombix_isnoobj(ombix_S,3,&ombix_err)
  )
  goto ombix_lerror;
@@ -228,7 +232,7 @@ static int ombix_pkg_List_at00(lua_State* ombix_S)
  OMBIX_TRY {
  {
   List* self = (List*)  ombix_toobject(ombix_S,1,"List",0);
-  int i = ((int)  ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),0));
+  int i = ((int)  OMBIX_CHECKED(ombix_arg2,ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),0)));
 #ifndef OMBIX_RELEASE
  if (!self) ombix_error(ombix_S,"invalid 'self' in function 'at'",NULL);
 #endif
@@ -291,8 +295,9 @@ static int ombix_pkg_get00(lua_State* ombix_S)
 {
 #ifndef OMBIX_RELEASE
  ombix_Error ombix_err;
+ long long ombix_arg1;
  if (
- !ombix_isinteger(ombix_S,1,"int",OMBIX_RANGE(int),0,&ombix_err) ||
+ !ombix_checkinteger(ombix_S,1,"int",OMBIX_RANGE(int),&ombix_err,&ombix_arg1) ||
  !ombix_isnoobj(ombix_S,2,&ombix_err)
  )
  goto ombix_lerror;
@@ -300,7 +305,7 @@ static int ombix_pkg_get00(lua_State* ombix_S)
 #endif
  OMBIX_TRY {
  {
-  int i = ((int)  ombix_tointeger(ombix_S,1,OMBIX_RANGE(int),0));
+  int i = ((int)  OMBIX_CHECKED(ombix_arg1,ombix_tointeger(ombix_S,1,OMBIX_RANGE(int),0)));
  {
   int ombix_ret = (int)  get(i);
  ombix_pushvalue(ombix_S,(int)ombix_ret);
@@ -408,8 +413,9 @@ static int ombix_pkg_add00(lua_State* ombix_S)
 {
 #ifndef OMBIX_RELEASE
  ombix_Error ombix_err;
+ long long ombix_arg1;
  if (
- !ombix_isinteger(ombix_S,1,"int",OMBIX_RANGE(int),0,&ombix_err) ||
+ !ombix_checkinteger(ombix_S,1,"int",OMBIX_RANGE(int),&ombix_err,&ombix_arg1) ||
  !ombix_isinteger(ombix_S,2,"int",OMBIX_RANGE(int),1,&ombix_err) ||
  !ombix_isnoobj(ombix_S,3,&ombix_err)
  )
@@ -418,7 +424,7 @@ static int ombix_pkg_add00(lua_State* ombix_S)
 #endif
  OMBIX_TRY {
  {
-  int a = ((int)  ombix_tointeger(ombix_S,1,OMBIX_RANGE(int),0));
+  int a = ((int)  OMBIX_CHECKED(ombix_arg1,ombix_tointeger(ombix_S,1,OMBIX_RANGE(int),0)));
   int b = ((int)  ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),2));
  {
   int ombix_ret = (int)  add(a,b);
@@ -446,17 +452,19 @@ static int ombix_pkg_add00(lua_State* ombix_S)
 static int ombix_pkg_add01(lua_State* ombix_S, const ombix_Tried* ombix_tried)
 {
  ombix_Error ombix_err;
+ lua_Number ombix_arg1;
+ lua_Number ombix_arg2;
  if (ombix_tried && (
- !ombix_isnumber(ombix_S,1,0,&ombix_err) ||
- !ombix_isnumber(ombix_S,2,0,&ombix_err) ||
+ !ombix_checknumber(ombix_S,1,&ombix_err,&ombix_arg1) ||
+ !ombix_checknumber(ombix_S,2,&ombix_err,&ombix_arg2) ||
  !ombix_isnoobj(ombix_S,3,&ombix_err)
  ))
  goto ombix_lerror;
  else
  OMBIX_TRY {
  {
-  double a = ((double)  ombix_tonumber(ombix_S,1,0));
-  double b = ((double)  ombix_tonumber(ombix_S,2,0));
+  double a = ((double) (ombix_tried ? ombix_arg1 : ombix_tonumber(ombix_S,1,0)));
+  double b = ((double) (ombix_tried ? ombix_arg2 : ombix_tonumber(ombix_S,2,0)));
  {
   double ombix_ret = (double)  add(a,b);
  ombix_pushnumber(ombix_S,(lua_Number)ombix_ret);
@@ -485,15 +493,18 @@ ombix_lerror:
       } do
         assert(T.has(first, "\n" .. l .. "\n"), l .. "\n" .. first)
       end
-      -- the dispatcher tries the exact matches, integral parameters first, then the chain
+      -- the dispatcher reads the type of each argument once, tries the exact matches,
+      -- integral parameters first, then the chain
       T.eq(B.wrapper(text, "ombix_pkg_add_overloads"), [[
 /* overloads of function: add */
 static int ombix_pkg_add_overloads(lua_State* ombix_S)
 {
  int ombix_n = lua_gettop(ombix_S);
- if (ombix_n>=1 && ombix_n<=2 && ombix_isexactinteger(ombix_S,1,OMBIX_RANGE(int)) && (ombix_n<2 || ombix_isexactinteger(ombix_S,2,OMBIX_RANGE(int))))
+ int ombix_t1 = ombix_n>=1 ? lua_type(ombix_S,1) : LUA_TNONE;
+ int ombix_t2 = ombix_n>=2 ? lua_type(ombix_S,2) : LUA_TNONE;
+ if (ombix_n>=1 && ombix_n<=2 && ombix_t1==LUA_TNUMBER && ombix_isexactintegral(ombix_S,1,OMBIX_RANGE(int)) && (ombix_n<2 || (ombix_t2==LUA_TNUMBER && ombix_isexactintegral(ombix_S,2,OMBIX_RANGE(int)))))
  return ombix_pkg_add00(ombix_S,NULL);
- if (ombix_n==2 && lua_type(ombix_S,1)==LUA_TNUMBER && lua_type(ombix_S,2)==LUA_TNUMBER)
+ if (ombix_n==2 && ombix_t1==LUA_TNUMBER && ombix_t2==LUA_TNUMBER)
  return ombix_pkg_add01(ombix_S,NULL);
  {
  ombix_Tried ombix_none = {NULL,NULL};
@@ -522,13 +533,19 @@ struct Item {
 };
 ]]
       local d = B.wrapper(text, "ombix_pkg_f_overloads")
-      assert(T.has(d, '\n if (ombix_n>=1 && ombix_n<=2 && ombix_isexactobject(ombix_S,1,"Foo") && ' ..
-                      '(ombix_n<2 || lua_type(ombix_S,2)==LUA_TSTRING))\n return ombix_pkg_f02(ombix_S,NULL);\n'), d)
+      assert(T.has(d, '\n if (ombix_n>=1 && ombix_n<=2 && ombix_t1==LUA_TUSERDATA && ombix_isexactobject(ombix_S,1,"Foo") && ' ..
+                      '(ombix_n<2 || ombix_t2==LUA_TSTRING))\n return ombix_pkg_f02(ombix_S,NULL);\n'), d)
       assert(not T.has(d, "ombix_pkg_f01(ombix_S,NULL)") and not T.has(d, "ombix_pkg_f00(ombix_S,NULL)"), d)
+      -- only the types that a test compares are read: an overload without an
+      -- exact match reads none (a local left unused would not compile cleanly)
+      local h = B.wrapper(B.binding "void h (int k);\nvoid h (int k, int n, lua_Object o);\n", "ombix_pkg_h_overloads")
+      assert(T.has(h, "\n int ombix_t1 = ombix_n>=1 ? lua_type(ombix_S,1) : LUA_TNONE;\n") and
+             not T.has(h, "ombix_t2"), h)
       local g = B.wrapper(text, "ombix_pkg_Item_get_overloads")
       local nonconst = string.find(g, 'ombix_isusertype(ombix_S,1,"Item",0,NULL))\n return ombix_pkg_Item_get01', 1, true)
       local static = string.find(g, 'ombix_isusertable(ombix_S,1,"Item",0,NULL) && ' ..
-                                 'ombix_isexactinteger(ombix_S,2,OMBIX_RANGE(int)))\n return ombix_pkg_Item_get02', 1, true)
+                                 'ombix_t2==LUA_TNUMBER && ombix_isexactintegral(ombix_S,2,OMBIX_RANGE(int)))\n' ..
+                                 ' return ombix_pkg_Item_get02', 1, true)
       local const = string.find(g, 'ombix_isusertype(ombix_S,1,"const Item",0,NULL))\n return ombix_pkg_Item_get00', 1, true)
       assert(static and nonconst and const and static < nonconst and nonconst < const, g)
       assert(T.has(B.wrapper(text, "ombix_pkg_Item_get00"), '"const Item& get() const\\nItem& get()\\n' ..

@@ -61,18 +61,21 @@ T.cases {
         { "/* get function: a */", "static int ombix_get_pkg_a(lua_State* ombix_S)", "{", " int ombix_index;" },
         checks(10, true),
         { " ombix_pushinteger(ombix_S,(long long)a[ombix_index]);", " return 1;", "}", "" }))
-      -- the new value is checked as a variable's is: a number an int holds
+      -- the new value is checked as a variable's is: a number an int holds, which
+      -- the check gives to the store
       T.eq(C.func(text, "ombix_set_pkg_a"), join(
         { "/* set function: a */", "static int ombix_set_pkg_a(lua_State* ombix_S)", "{", " int ombix_index;" },
         checks(10),
         { "#ifndef OMBIX_RELEASE",
+          " long long ombix_arg3;",
           " {",
           " ombix_Error ombix_err;",
-          ' if (!ombix_isinteger(ombix_S,3,"int",OMBIX_RANGE(int),0,&ombix_err))',
+          ' if (!ombix_checkinteger(ombix_S,3,"int",OMBIX_RANGE(int),&ombix_err,&ombix_arg3))',
           ' ombix_error(ombix_S,"#vinvalid type in array assignment.",&ombix_err);',
           " }",
           "#endif",
-          "  a[ombix_index] = ((int)  ombix_tointeger(ombix_S,3,OMBIX_RANGE(int),0));", " return 0;", "}", "" }))
+          "  a[ombix_index] = ((int)  OMBIX_CHECKED(ombix_arg3,ombix_tointeger(ombix_S,3,OMBIX_RANGE(int),0)));",
+          " return 0;", "}", "" }))
       T.eq(C.registrations(text), ' ombix_array(ombix_S,"a",ombix_get_pkg_a,ombix_set_pkg_a,10);\n')
     end },
 
@@ -84,10 +87,10 @@ T.cases {
         proxy("w"), checks(3, true),
         { " ombix_pushnumber(ombix_S,(lua_Number)self->w[ombix_index]);", " return 1;", "}", "" }))
       assert(T.has(C.func(text, "ombix_set_pkg_C_w"),
-                   " if (!ombix_isnumber(ombix_S,3,0,&ombix_err))\n" ..
+                   " if (!ombix_checknumber(ombix_S,3,&ombix_err,&ombix_arg3))\n" ..
                    ' ombix_error(ombix_S,"#vinvalid type in array assignment.",&ombix_err);\n' ..
                    " }\n#endif\n" ..
-                   "  self->w[ombix_index] = ((double)  ombix_tonumber(ombix_S,3,0));\n"))
+                   "  self->w[ombix_index] = ((double)  OMBIX_CHECKED(ombix_arg3,ombix_tonumber(ombix_S,3,0)));\n"))
     end },
 
   -- Elements held by value are copied from the new value, which must be an
@@ -125,7 +128,7 @@ T.cases {
       local cases = {
         { "struct C { static int s[4]; };", "ombix_get_pkg_C_s", " ombix_pushinteger(ombix_S,(long long)C::s[ombix_index]);" },
         { "struct C { static int s[4]; };", "ombix_set_pkg_C_s",
-          "  C::s[ombix_index] = ((int)  ombix_tointeger(ombix_S,3,OMBIX_RANGE(int),0));" },
+          "  C::s[ombix_index] = ((int)  OMBIX_CHECKED(ombix_arg3,ombix_tointeger(ombix_S,3,OMBIX_RANGE(int),0)));" },
         { "struct Outer { struct Inner { int v[2]; }; };", "ombix_get_pkg_Outer_Inner_v",
           ' Outer::Inner* self = (Outer::Inner*)  ombix_toarrayobject(ombix_S,1,"Outer::Inner");' },
         { "struct Outer { struct Inner { static int s[2]; }; };", "ombix_get_pkg_Outer_Inner_s",

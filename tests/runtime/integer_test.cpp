@@ -17,6 +17,18 @@ enum { color_range = OMBIX_ENUMRANGE(OMBIX_ENUMSIGN(RED) | OMBIX_ENUMSIGN(GREEN)
 enum { signed_bits = OMBIX_ENUMBITS(NEG) | OMBIX_ENUMBITS(POS) };
 enum { signed_range = OMBIX_ENUMRANGE(OMBIX_ENUMSIGN(NEG) | OMBIX_ENUMSIGN(POS), signed_bits) };
 
+// values near the bounds of integral ranges, and of other kinds
+const int boundranges[] = {OMBIX_RANGE(signed char), OMBIX_RANGE(unsigned char), OMBIX_RANGE(int),
+                           OMBIX_RANGE(unsigned int), OMBIX_INDEXRANGE(int), OMBIX_RANGE(long long),
+                           OMBIX_RANGE(unsigned long long), OMBIX_INDEXRANGE(long long), color_range,
+                           signed_range};
+const char* const boundvalues[] = {
+    "0", "1", "-1", "0.5", "-0.5", "-0.99", "2.5", "127", "128", "-128", "-129", "-128.5",
+    "255", "255.9", "256", "2^31 - 1", "2^31", "-2^31", "-2^31 - 1", "-2^31 + 0.5",
+    "2^32 - 1", "2^32", "2^53", "2^63", "-2^63", "2^64", "-2^64", "1/0", "-1/0", "0/0",
+    "math.maxinteger or 2^63", "math.mininteger or -2^63", "'12'", "'-3.5'", "' 7 '",
+    "'0x10'", "'x'", "''", "nil", "true", "false", "{}", "print"};
+
 class Integers : public LuaTest {
  protected:
   // whether this Lua has an integer subtype (5.3 and later)
@@ -26,6 +38,24 @@ class Integers : public LuaTest {
   void value(const std::string& expr) {
     lua_settop(L, 0);
     push(expr);
+  }
+
+  // f(range, what) for every range and value above, the value at stack index 1
+  // or absent (what names them); f must leave the stack as it found it
+  template <class F>
+  void near_the_bounds(F f) {
+    for (int range : boundranges) {
+      for (const char* v : boundvalues) {
+        for (int present = 0; present <= 1; present++) {
+          lua_settop(L, 0);
+          if (present) push(v);
+          const std::string what = std::string(v) + (present ? "" : " (absent)") + ", range " +
+                                   std::to_string(range);
+          f(range, what);
+          EXPECT_EQ(lua_gettop(L), present) << what;
+        }
+      }
+    }
   }
 };
 
@@ -319,51 +349,75 @@ TEST_F(Integers, pushes_give_integers_where_lua_has_them) {
 // plain cases themselves: every value, near every bound, must get from them
 // what the runtime's own functions give.
 TEST_F(Integers, fast_paths_answer_as_the_runtime_does) {
-  const int ranges[] = {OMBIX_RANGE(signed char), OMBIX_RANGE(unsigned char), OMBIX_RANGE(int),
-                        OMBIX_RANGE(unsigned int), OMBIX_INDEXRANGE(int), OMBIX_RANGE(long long),
-                        OMBIX_RANGE(unsigned long long), OMBIX_INDEXRANGE(long long), color_range,
-                        signed_range};
-  const char* values[] = {
-      "0", "1", "-1", "0.5", "-0.5", "-0.99", "2.5", "127", "128", "-128", "-129", "-128.5",
-      "255", "255.9", "256", "2^31 - 1", "2^31", "-2^31", "-2^31 - 1", "-2^31 + 0.5",
-      "2^32 - 1", "2^32", "2^53", "2^63", "-2^63", "2^64", "-2^64", "1/0", "-1/0", "0/0",
-      "math.maxinteger or 2^63", "math.mininteger or -2^63", "'12'", "'-3.5'", "' 7 '",
-      "'0x10'", "'x'", "''", "nil", "true", "{}", "print"};
-  for (int range : ranges) {
-    for (const char* v : values) {
-      for (int present = 0; present <= 1; present++) {
-        lua_settop(L, 0);
-        if (present) push(v);
-        const std::string what = std::string(v) + (present ? "" : " (absent)") + ", range " +
-                                 std::to_string(range);
-        ombix_Error fast = {0, 0, nullptr}, full = {0, 0, nullptr};
-        EXPECT_EQ(ombix_isexactinteger(L, 1, range), (ombix_isexactinteger)(L, 1, range)) << what;
-        for (int def = 0; def <= 1; def++) {
-          EXPECT_EQ(ombix_isinteger(L, 1, "T", range, def, &fast),
-                    (ombix_isinteger)(L, 1, "T", range, def, &full)) << what;
-          EXPECT_EQ(fast.type, full.type) << what;
-          EXPECT_EQ(ombix_tointeger(L, 1, range, def ? 9 : 0),
-                    (ombix_tointeger)(L, 1, range, def ? 9 : 0)) << what;
-          EXPECT_EQ(ombix_tounsigned(L, 1, range, def ? 9 : 0),
-                    (ombix_tounsigned)(L, 1, range, def ? 9 : 0)) << what;
-          EXPECT_EQ(ombix_isnumber(L, 1, def, &fast), (ombix_isnumber)(L, 1, def, &full)) << what;
-          EXPECT_EQ(ombix_isstring(L, 1, def, &fast), (ombix_isstring)(L, 1, def, &full)) << what;
-          EXPECT_EQ(fast.type, full.type) << what;
-          EXPECT_EQ(ombix_isnoobj(L, 1, &fast), (ombix_isnoobj)(L, 1, &full)) << what;
-          const lua_Number n = ombix_tonumber(L, 1, def ? 9 : 0);
-          const lua_Number m = (ombix_tonumber)(L, 1, def ? 9 : 0);
-          EXPECT_TRUE(n == m || (n != n && m != m)) << what;
-          const char* a = ombix_tostring(L, 1, def ? "d" : nullptr);
-          const char* b = (ombix_tostring)(L, 1, def ? "d" : nullptr);
-          EXPECT_EQ(a == nullptr, b == nullptr) << what;
-          if (a && b) {
-            EXPECT_STREQ(a, b) << what;
-          }
-        }
-        EXPECT_EQ(lua_gettop(L), present) << what;
+  near_the_bounds([&](int range, const std::string& what) {
+    ombix_Error fast = {0, 0, nullptr}, full = {0, 0, nullptr};
+    EXPECT_EQ(ombix_isexactinteger(L, 1, range), (ombix_isexactinteger)(L, 1, range)) << what;
+    if (lua_type(L, 1) == LUA_TNUMBER) {
+      EXPECT_EQ(ombix_isexactintegral(L, 1, range), (ombix_isexactinteger)(L, 1, range)) << what;
+    }
+    for (int def = 0; def <= 1; def++) {
+      EXPECT_EQ(ombix_isinteger(L, 1, "T", range, def, &fast),
+                (ombix_isinteger)(L, 1, "T", range, def, &full)) << what;
+      EXPECT_EQ(fast.type, full.type) << what;
+      EXPECT_EQ(ombix_tointeger(L, 1, range, def ? 9 : 0),
+                (ombix_tointeger)(L, 1, range, def ? 9 : 0)) << what;
+      EXPECT_EQ(ombix_tounsigned(L, 1, range, def ? 9 : 0),
+                (ombix_tounsigned)(L, 1, range, def ? 9 : 0)) << what;
+      EXPECT_EQ(ombix_isnumber(L, 1, def, &fast), (ombix_isnumber)(L, 1, def, &full)) << what;
+      EXPECT_EQ(ombix_isstring(L, 1, def, &fast), (ombix_isstring)(L, 1, def, &full)) << what;
+      EXPECT_EQ(fast.type, full.type) << what;
+      EXPECT_EQ(ombix_isnoobj(L, 1, &fast), (ombix_isnoobj)(L, 1, &full)) << what;
+      const lua_Number n = ombix_tonumber(L, 1, def ? 9 : 0);
+      const lua_Number m = (ombix_tonumber)(L, 1, def ? 9 : 0);
+      EXPECT_TRUE(n == m || (n != n && m != m)) << what;
+      const char* a = ombix_tostring(L, 1, def ? "d" : nullptr);
+      const char* b = (ombix_tostring)(L, 1, def ? "d" : nullptr);
+      EXPECT_EQ(a == nullptr, b == nullptr) << what;
+      if (a && b) {
+        EXPECT_STREQ(a, b) << what;
       }
     }
-  }
+  });
+}
+
+// A wrapper converts what its checks read: a check that gives the value must
+// accept what the plain check accepts, fill the same record, and give what the
+// conversion gives, in the runtime and in the fast paths alike.
+TEST_F(Integers, checks_that_give_the_value_agree_with_check_then_conversion) {
+  near_the_bounds([&](int range, const std::string& what) {
+    ombix_Error plain = {0, 0, nullptr}, fast = {0, 0, nullptr}, full = {0, 0, nullptr};
+    // the answers of the fast path and of the runtime against the plain check's,
+    // their values (read once both have run) against the conversion's
+    auto agree = [&](const char* kind, int ok, int fastok, int fullok, const auto& fastvalue,
+                     const auto& fullvalue, auto converted) {
+      const std::string where = what + ", " + kind;
+      EXPECT_EQ(fastok, ok) << where;
+      EXPECT_EQ(fullok, ok) << where;
+      EXPECT_STREQ(fast.type, plain.type) << where;
+      EXPECT_STREQ(full.type, plain.type) << where;
+      EXPECT_EQ(fast.index, plain.index) << where;
+      EXPECT_EQ(full.index, plain.index) << where;
+      if (ok) {
+        EXPECT_TRUE(fastvalue == converted || (fastvalue != fastvalue && converted != converted)) << where;
+        EXPECT_TRUE(fullvalue == converted || (fullvalue != fullvalue && converted != converted)) << where;
+      }
+    };
+    long long fi = -77, ri = -77;
+    int ok = (ombix_isinteger)(L, 1, "T", range, 0, &plain);
+    agree("integer", ok, ombix_checkinteger(L, 1, "T", range, &fast, &fi),
+          (ombix_checkinteger)(L, 1, "T", range, &full, &ri), fi, ri, (ombix_tointeger)(L, 1, range, 0));
+    unsigned long long fu = 77, ru = 77;
+    agree("unsigned", ok, ombix_checkunsigned(L, 1, "T", range, &fast, &fu),
+          (ombix_checkunsigned)(L, 1, "T", range, &full, &ru), fu, ru, (ombix_tounsigned)(L, 1, range, 0));
+    lua_Number fn = -77, rn = -77;
+    ok = (ombix_isnumber)(L, 1, 0, &plain);
+    agree("number", ok, ombix_checknumber(L, 1, &fast, &fn), (ombix_checknumber)(L, 1, &full, &rn),
+          fn, rn, (ombix_tonumber)(L, 1, 0));
+    int fb = -77, rb = -77;
+    ok = (ombix_isboolean)(L, 1, 0, &plain);
+    agree("boolean", ok, ombix_checkboolean(L, 1, &fast, &fb), (ombix_checkboolean)(L, 1, &full, &rb),
+          fb, rb, (ombix_toboolean)(L, 1, 0));
+  });
 }
 
 }  // namespace
