@@ -467,6 +467,36 @@ function output (...)
   _cont = cont
 end
 
+-- C code that names an entity (the type of an object check, the name of a
+-- wrapper), kept as its pieces until it is written, for the reason outputjoined
+-- gives below.
+function codepieces (...)
+  return { n = select("#", ...), ... }
+end
+
+-- The pieces of a list of codepieces (lists within it too) appended to all
+-- after its n pieces; returns the new count.
+local function flatten (all, n, code)
+  for i = 1, code.n do
+    local piece = code[i]
+    if rawtype(piece) == "table" then
+      n = flatten(all, n, piece)
+    else
+      n = n + 1
+      all[n] = piece
+    end
+  end
+  return n
+end
+
+-- The arguments written as one fragment, as outputjoined writes them, each list
+-- of codepieces among them in its place.
+function outputcode (...)
+  local all = {}
+  local n = flatten(all, 0, codepieces(...))
+  outputjoined(unpack(all, 1, n))
+end
+
 -- The pieces written as if they were one fragment, without joining them: a line
 -- that names an entity (a registration, a message) would otherwise be a new long
 -- string for every entity, and Lua's hash of long strings reads only some of

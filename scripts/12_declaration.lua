@@ -724,13 +724,13 @@ function classDeclaration:outvaluecheck (narg, checked)
   end
   -- an object copied or reached by reference must be there: nil is no object
   local check = self.ptr == "*" and "ombix_isusertype" or "ombix_isobject"
-  return check .. "(ombix_S," .. narg .. ",\"" .. self.type .. "\"," .. flag .. ",&ombix_err)"
+  return codepieces(check, "(ombix_S,", narg, ",\"", self.type, "\",", flag, ",&ombix_err)")
 end
 
--- The conversion of the object at narg to type (one fragment): its address as
+-- The conversion of the object at narg to type (codepieces): its address as
 -- an object of that type, a derived object's part of it.
 function objectconversion (type, narg, def)
-  return "ombix_toobject(ombix_S," .. narg .. ",\"" .. type .. "\"," .. def .. "));"
+  return codepieces("ombix_toobject(ombix_S,", narg, ",\"", type, "\",", def, "));")
 end
 
 -- The test that the value at narg is exactly of the parameter's kind (an object
@@ -749,7 +749,7 @@ function classDeclaration:outexactcheck (narg, types)
   local luatype = "ombix_t" .. narg .. "=="
   local test
   if not kind then
-    test = luatype .. "LUA_TUSERDATA && ombix_isexactobject(ombix_S," .. narg .. ",\"" .. self.type .. "\")"
+    test = codepieces(luatype, "LUA_TUSERDATA && ombix_isexactobject(ombix_S,", narg, ",\"", self.type, "\")")
   elseif kind.luatype then
     test = luatype .. kind.luatype
   elseif kind.exact then
@@ -761,19 +761,19 @@ function classDeclaration:outexactcheck (narg, types)
   types[narg] = true
   if self.def ~= "" then
     if kind and kind.luatype then
-      return "(ombix_n<" .. narg .. " || " .. test .. ")"
+      return codepieces("(ombix_n<", narg, " || ", test, ")")
     end
-    return "(ombix_n<" .. narg .. " || (" .. test .. "))"
+    return codepieces("(ombix_n<", narg, " || (", test, "))")
   end
   return test
 end
 
--- The line is gathered as one list of fragments and spaced in one call: none of
--- the pieces but the last ends in a character that breaks the line.
+-- The line as one list of fragments (codepieces), spaced when it is written:
+-- none of them but the last ends in a character that breaks the line.
 function classDeclaration:builddeclaration (narg, checked)
   local kind = kindof(self)
   if kind and kind.view then
-    return concatparam("", " ", kind.view, self.name, " = ", kind.to .. "(ombix_S,", narg, ");")
+    return codepieces(" ", kind.view, self.name, " = ", kind.to .. "(ombix_S,", narg, ");")
   end
   local ctype = self.type
   if self.dim ~= "" then
@@ -794,6 +794,9 @@ function classDeclaration:builddeclaration (narg, checked)
       f[n] = (select(i, ...))
     end
   end
+  local function addpieces (code)
+    add(unpack(code, 1, code.n))
+  end
 
   add(" ", self.mod, ctype, star)
   if vardim(self) then
@@ -808,13 +811,15 @@ function classDeclaration:builddeclaration (narg, checked)
     else
       add("[", self.dim, "];")
     end
-    return concatparam("", unpack(f, 1, n))
+    f.n = n
+    return f
   end
 
   add(" = ")
   if kind == _kinds.state then
     add("ombix_S;")
-    return concatparam("", unpack(f, 1, n))
+    f.n = n
+    return f
   end
   if not kind and self.ptr == "" and not objdef then
     add("*")
@@ -827,11 +832,12 @@ function classDeclaration:builddeclaration (narg, checked)
   if kind then
     add(self:conversion(kind, narg, default(self), checked), ");")
   elseif objdef then
-    add(objectconversion(self.type, narg, 0))
+    addpieces(objectconversion(self.type, narg, 0))
   else
-    add(objectconversion(self.type, narg, default(self)))
+    addpieces(objectconversion(self.type, narg, default(self)))
   end
-  return concatparam("", unpack(f, 1, n))
+  f.n = n
+  return f
 end
 
 -- An object passed by value or by reference with a default value (Vec() or a
@@ -842,7 +848,8 @@ function classDeclaration:objectdefault ()
 end
 
 function classDeclaration:declare (narg, checked)
-  output(self:builddeclaration(narg, checked))
+  local f = self:builddeclaration(narg, checked)
+  output(unpack(f, 1, f.n))
 end
 
 -- The C++ object a view local is passed as, made from the view or, for an
@@ -1098,7 +1105,7 @@ function classDeclaration:outstore (value, narg, def, kind, byvalue, checked)
   end
   output(") ")
   if not kind then
-    output(objectconversion(self.type, narg, def))
+    outputcode(objectconversion(self.type, narg, def))
     return
   end
   output(self:conversion(kind, narg, def, checked), ");")

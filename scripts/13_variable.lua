@@ -104,7 +104,7 @@ function classVariable:outhead (which, cname, class, classtype)
   if classtype then
     output(" ", classtype, "*", "self = ")
     output("(", classtype, "*) ")
-    output("ombix_toobject(ombix_S,1,\"" .. classtype .. "\",0);")
+    outputjoined("ombix_toobject(ombix_S,1,\"", classtype, "\",0);")
   end
 end
 
@@ -168,7 +168,7 @@ function classVariable:supcode ()
   if member then
     output(" if (!self) ombix_error(ombix_S,\"invalid 'self' in accessing variable '" .. self.name .. "'\",NULL);")
   end
-  output(" if (!" .. check .. ")")
+  outputcode(" if (!", check, ")")
   output(" ombix_error(ombix_S,\"#vinvalid type in variable assignment.\",&ombix_err);")
   output("#endif\n")
   if self.type == "char" and self.dim ~= "" then

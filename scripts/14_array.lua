@@ -117,7 +117,7 @@ function classArray:supcode ()
   end
   output(" {")
   output(" ombix_Error ombix_err;")
-  output(" if (!" .. check .. ")")
+  outputcode(" if (!", check, ")")
   output(" ombix_error(ombix_S,\"#vinvalid type in array assignment.\",&ombix_err);")
   output(" }")
   output("#endif\n")

@@ -416,11 +416,11 @@ end
 -- the record it fills.
 function classFunction:selfcheck (w, err)
   if self.name == "new" or w.static then
-    return "ombix_isusertable(ombix_S,1,\"" .. w.ptype .. "\",0," .. err .. ")"
+    return codepieces("ombix_isusertable(ombix_S,1,\"", w.ptype, "\",0,", err, ")")
   elseif self.const == "const" then
-    return "ombix_isusertype(ombix_S,1,\"const " .. w.ptype .. "\",0," .. err .. ")"
+    return codepieces("ombix_isusertype(ombix_S,1,\"const ", w.ptype, "\",0,", err, ")")
   end
-  return "ombix_isusertype(ombix_S,1,\"" .. w.ptype .. "\",0," .. err .. ")"
+  return codepieces("ombix_isusertype(ombix_S,1,\"", w.ptype, "\",0,", err, ")")
 end
 
 -- The checks of the object or class table and of every argument, one condition
@@ -453,10 +453,10 @@ function classFunction:outchecks (w)
     output(" if (\n")
   end
   if w.class then
-    output(" !" .. self:selfcheck(w, "&ombix_err") .. " ||\n")
+    outputcode(" !", self:selfcheck(w, "&ombix_err"), " ||\n")
   end
   for _, check in ipairs(checks) do
-    output(" !" .. check .. " ||\n")
+    outputcode(" !", check, " ||\n")
   end
   if w.overloaded then
     output(" !ombix_isnoobj(ombix_S," .. w.top .. ",&ombix_err)\n ))")
@@ -489,7 +489,7 @@ function classFunction:outlocals (w)
     -- the object's address as one of this class: a derived object's part of it
     output(" ", self.const, w.ptype, "*", "self = ")
     output("(", self.const, w.ptype, "*) ")
-    output("ombix_toobject(ombix_S,1,\"" .. w.ptype .. "\",0);")
+    outputjoined("ombix_toobject(ombix_S,1,\"", w.ptype, "\",0);")
   end
   for i, p in ipairs(w.params) do
     p:declare(w.narg[i], w.checked)
@@ -684,7 +684,17 @@ function classFunction:exactmatch (w, types)
   for narg in pairs(read) do
     types[narg] = true
   end
-  return table.concat(tests, " && ")
+  -- the tests joined by " &&" as one list of codepieces
+  local joined, n = {}, 0
+  for i, test in ipairs(tests) do
+    if i > 1 then
+      n = n + 1
+      joined[n] = " && "
+    end
+    n = n + 1
+    joined[n] = test
+  end
+  return codepieces(unpack(joined, 1, n))
 end
 
 -- The number of integral parameters, whose exact test is the narrower one: a
@@ -785,12 +795,12 @@ function classFunction:outdispatcher (w)
     end
   end
   for _, t in ipairs(tests) do
-    output(" if (" .. t[1] .. ")")
-    output(" return " .. t[2] .. "(ombix_S,NULL);")
+    outputcode(" if (", t[1], ")")
+    outputjoined(" return ", t[2], "(ombix_S,NULL);")
   end
   output(" {")
   output(" ombix_Tried ombix_none = {NULL,NULL};")
-  output(" return " .. self.cname .. "(ombix_S,&ombix_none);")
+  outputjoined(" return ", self.cname, "(ombix_S,&ombix_none);")
   output(" }")
   output("}")
   output("\n")

@@ -99,18 +99,21 @@ T.cases {
   { "parameter_locals", function ()
       fresh()
       for _, row in ipairs(locals) do
-        _cont = nil
-        T.eq(param(row[1]):builddeclaration(row[2], row[3]), row[4] .. "\n", row[1])
+        T.eq(captured(function () param(row[1]):declare(row[2], row[3]) end), row[4] .. "\n", row[1])
       end
     end },
 
   { "argument_checks", function ()
       fresh()
+      -- a check is C text or its codepieces; either is written as one fragment
+      local function written (check)
+        return captured(function () outputcode(check) end)
+      end
       for _, row in ipairs(checks) do
-        T.eq(param(row[1]):outchecktype(row[2], false), row[3], row[1])
+        T.eq(written(param(row[1]):outchecktype(row[2], false)), row[3] .. "\n", row[1])
       end
       -- a variable setter takes a char array as a string
-      T.eq(param("char s[8]"):outchecktype(2, true), "ombix_isstring(ombix_S,2,0,&ombix_err)")
+      T.eq(written(param("char s[8]"):outchecktype(2, true)), "ombix_isstring(ombix_S,2,0,&ombix_err)\n")
     end },
 
   { "array_fill_checks_elements_and_reads_from_index_one", function ()
