@@ -197,11 +197,11 @@ static int allclasses (lua_State* L, const ombix_Type* t, classvisit visit, int 
   return 0;
 }
 
-/* the classes from the class table at the top of the stack up, replaced as
-   the walk goes (and popped when it ends without a visit that is done) */
-static int eachinchain (lua_State* L, classvisit visit)
+/* the classes from the class table at the top of the stack, at, up, replaced
+   as the walk goes (and popped when it ends without a visit that is done) */
+static int eachinchain (lua_State* L, int at, classvisit visit)
 {
-  int depth = 0, at = lua_gettop(L);
+  int depth = 0;
   do {
     if (visit(L, at))
       return 1;
@@ -215,17 +215,17 @@ static int eachinchain (lua_State* L, classvisit visit)
    bases of the type t there (may be NULL). */
 static int eachclass (lua_State* L, const ombix_Type* t, classvisit visit)
 {
-  return eachinchain(L, visit) || (t && otherbases(L, t->plain, visit, 0));
+  return eachinchain(L, lua_gettop(L), visit) || (t && otherbases(L, t->plain, visit, 0));
 }
 
-/* the classes of the userdata at obj; its record is read only when its chain
-   has not found the member */
-static int eachclassofuserdata (lua_State* L, int obj, classvisit visit)
+/* the classes of the userdata at obj, the walk from at, the top less one; its
+   record is read only when its chain has not found the member */
+static int eachclassofuserdata (lua_State* L, int obj, int at, classvisit visit)
 {
   const ombix_Type* t;
   if (!lua_getmetatable(L, obj))
     return 0;
-  if (eachinchain(L, visit))
+  if (eachinchain(L, at, visit))
     return 1;
   t = ombix_boxtype(L, obj);
   return t && otherbases(L, t->plain, visit, 0);
@@ -234,7 +234,8 @@ static int eachclassofuserdata (lua_State* L, int obj, classvisit visit)
 /* the classes of the object at obj (any other value has none) */
 static int eachclassof (lua_State* L, int obj, classvisit visit)
 {
-  return lua_type(L, obj) == LUA_TUSERDATA && eachclassofuserdata(L, obj, visit);
+  return lua_type(L, obj) == LUA_TUSERDATA &&
+         eachclassofuserdata(L, obj, lua_gettop(L) + 1, visit);
 }
 
 /* The index event runs on every member access; its closure keeps the key
@@ -323,6 +324,7 @@ static int indexnumeric (lua_State* L, int mt)
 
 static int class_index_event (lua_State* L)
 {
+  int top = 3;
   if (lua_type(L, 1) != LUA_TUSERDATA) {
     if (lua_istable(L, 1))
       return module_index_event(L);
@@ -332,13 +334,13 @@ static int class_index_event (lua_State* L)
   if (lua_gettop(L) != 2)
     lua_settop(L, 2);
   /* the visits read 1 and 2 and push what they need: what this leaves stays */
-  ombix_compat_getuservalue(L, 1);
-  if (!lua_rawequal(L, 3, NOPEER) && lua_istable(L, 3)) {
+  if (ombix_compat_getpeer(L, 1, NOPEER)) {
     lua_pushvalue(L, 2);
     if (ombix_compat_rawget(L, 3) != LUA_TNIL)     /* false is a present field */
       return 1;
+    top = 4;
   }
-  if (eachclassofuserdata(L, 1, isnumerickey(L, 2) ? indexnumeric : indexnamed))
+  if (eachclassofuserdata(L, 1, top + 1, isnumerickey(L, 2) ? indexnumeric : indexnamed))
     return 1;
   lua_pushnil(L);
   return 1;
@@ -417,7 +419,7 @@ static int class_newindex_event (lua_State* L)
   }
   if (lua_gettop(L) != 3)
     lua_settop(L, 3);
-  if (!eachclassofuserdata(L, 1, isnumerickey(L, 2) ? newindexnumeric : newindexnamed))
+  if (!eachclassofuserdata(L, 1, 4, isnumerickey(L, 2) ? newindexnumeric : newindexnamed))
     storeatpeer(L, 1, 2, 3);
   return 0;
 }

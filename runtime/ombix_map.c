@@ -452,7 +452,7 @@ static int emptybox (lua_State* L, int lo, ombix_Box* b)
     lua_pop(L, 1);
     return 0;
   }
-  ombix_pushnopeer(L, b->type);
+  ombix_compat_pushnouservalue(L, ombix_pushnopeer(L, b->type));
   ombix_pushregistry(L, OMBIX_MEMBERSKEY);
   lua_rawget(L, -3);
   parts = lua_istable(L, -1);

@@ -6,6 +6,10 @@
 #include "ombix_private.h"
 
 
+/* names compared on every check: most differ in their first byte */
+#define samename(a,b)	((a)[0] == (b)[0] && strcmp(a, b) == 0)
+
+
 /*
 ** records
 */
@@ -43,7 +47,7 @@ ombix_Type* ombix_findtype (lua_State* L, const char* name)
   if (S == NULL)                        /* the runtime is not open in this state */
     return ombix_findtypenow(L, name);
   if (S->names[i].name != name || S->names[i].type == NULL ||
-      strcmp(S->names[i].type->name, name) != 0) {
+      !samename(S->names[i].type->name, name)) {
     S->names[i].name = name;
     S->names[i].type = ombix_findtypenow(L, name);
   }
@@ -271,8 +275,6 @@ void ombix_addbase (lua_State* L, const char* type, const char* base, ombix_Cast
 ** circular ends.
 */
 
-/* names compared on every check: most differ in their first byte */
-#define samename(a,b)	((a)[0] == (b)[0] && strcmp(a, b) == 0)
 
 /* 1 when t is base, or the type named name (one of the two given), or derived
    from it */
@@ -292,9 +294,18 @@ static int reaches (const ombix_Type* t, const ombix_Type* base, const char* nam
 int ombix_countsas (const ombix_Type* t, const char* name)
 {
   const char* plain = ombix_plainname(name);
+  int depth;
   if (t->isconst && plain == name)      /* a const object is no non-const one */
     return 0;
-  return reaches(t->plain, NULL, plain, 0);
+  /* up the first bases without recursing (every self check of an inherited
+     method asks); the full walk from the first class with several bases */
+  t = t->plain;
+  for (depth = 0; t->nbases == 1 && depth < OMBIX_MAXCHAIN; depth++) {
+    if (samename(t->name, plain))
+      return 1;
+    t = t->bases[0].type;
+  }
+  return reaches(t, NULL, plain, depth);
 }
 
 int ombix_isa (const ombix_Type* t, const ombix_Type* base)
@@ -324,7 +335,22 @@ static int climb (const ombix_Type* t, void** p, const char* name, int depth)
 
 int ombix_upcast (const ombix_Type* t, void** p, const char* name)
 {
-  return climb(t, p, name, 0);
+  /* as ombix_countsas: the first bases in a loop, the rest by climb */
+  void* q = *p;
+  int depth;
+  for (depth = 0; t->nbases == 1 && depth < OMBIX_MAXCHAIN; depth++) {
+    if (samename(t->name, name)) {
+      *p = q;
+      return 1;
+    }
+    if (q && t->bases[0].up)
+      q = t->bases[0].up(q);
+    t = t->bases[0].type;
+  }
+  if (!climb(t, &q, name, depth))
+    return 0;
+  *p = q;
+  return 1;
 }
 
 static int downcast (const ombix_Type* t, const ombix_Type* base, void** p, int depth)
