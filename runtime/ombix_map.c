@@ -465,10 +465,10 @@ static int emptybox (lua_State* L, int lo, ombix_Box* b)
   return parts;
 }
 
-/* emptybox, after the ownership of the box's family (if it has it) goes */
-static int unbindbox (lua_State* L, int lo)
+/* emptybox, after the ownership of the box's family (if it has it) goes; b is
+   the box at lo, or NULL for a value that is none */
+static int unbindbox (lua_State* L, int lo, ombix_Box* b)
 {
-  ombix_Box* b = ombix_tobox(L, lo);
   if (b == NULL || b->value == NULL)
     return 0;
   if (!ombix_isheld(b) && ombix_mayown(b->type)) {
@@ -505,7 +505,7 @@ static void unbindparts (lua_State* L, int top)
   n = enqueue(L, queue, 0);
   for (i = 1; i <= n; i++) {
     lua_rawgeti(L, queue, i);
-    if (unbindbox(L, lua_gettop(L)))
+    if (unbindbox(L, lua_gettop(L), ombix_tobox(L, -1)))
       n = enqueue(L, queue, n);
     lua_pop(L, 1);
   }
@@ -514,12 +514,11 @@ static void unbindparts (lua_State* L, int top)
 
 int ombix_unbind (lua_State* L, int lo)
 {
-  int top = lua_gettop(L);
   ombix_Box* b;
   lo = absindex(L, lo);
   b = ombix_tobox(L, lo);
-  if (unbindbox(L, lo))
-    unbindparts(L, top);
+  if (unbindbox(L, lo, b))                /* the table of its parts at the top */
+    unbindparts(L, lua_gettop(L) - 1);
   return b == NULL || !ombix_isheld(b);
 }
 
