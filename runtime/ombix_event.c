@@ -140,19 +140,6 @@ static int isnumerickey (lua_State* L, int i)
          (t == LUA_TSTRING && ombix_compat_numeral(lua_tostring(L, i)) && lua_isnumber(L, i));
 }
 
-/* The next metatable up the chain of the value at the top, replacing it; 0 at
-   the end. depth counts the metatables visited: a chain that never ends (Lua
-   code made a cycle of class metatables) raises an error. */
-static int nextinchain (lua_State* L, int* depth)
-{
-  if (!lua_getmetatable(L, -1))
-    return 0;
-  if (++*depth > OMBIX_MAXCHAIN)
-    luaL_error(L, OMBIX_CHAINERROR);
-  lua_replace(L, -2);
-  return 1;
-}
-
 /*
 ** Member lookup tries the class tables of an object in this order: its
 ** metatable chain (its label's class, that of the first base, and on), then
@@ -197,17 +184,30 @@ static int allclasses (lua_State* L, const ombix_Type* t, classvisit visit, int 
   return 0;
 }
 
-/* the classes from the class table at the top of the stack, at, up, replaced
-   as the walk goes (and popped when it ends without a visit that is done) */
+/* The classes from the class table at the top of the stack, at, up (popped
+   when the walk ends without a visit that is done). Each next one is pushed
+   above the one before, which stays for two steps: a step then costs no move.
+   depth counts the metatables visited: a chain that never ends (Lua code made
+   a cycle of class metatables) raises an error. */
 static int eachinchain (lua_State* L, int at, classvisit visit)
 {
-  int depth = 0;
-  do {
+  int first = at, depth = 0;
+  for (;;) {
     if (visit(L, at))
       return 1;
     lua_settop(L, at);
-  } while (nextinchain(L, &depth));
-  lua_pop(L, 1);
+    if (!lua_getmetatable(L, at))
+      break;
+    if (++depth > OMBIX_MAXCHAIN)
+      luaL_error(L, OMBIX_CHAINERROR);
+    if (at - first < 2)
+      at++;
+    else {
+      lua_replace(L, first);
+      at = first;
+    }
+  }
+  lua_settop(L, first - 1);
   return 0;
 }
 
