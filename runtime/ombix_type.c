@@ -276,13 +276,12 @@ void ombix_addbase (lua_State* L, const char* type, const char* base, ombix_Cast
 */
 
 
-/* 1 when t is base, or the type named name (one of the two given), or derived
-   from it */
-static int reaches (const ombix_Type* t, const ombix_Type* base, const char* name, int depth)
+static int reaches (const ombix_Type* t, const ombix_Type* base, const char* name, int depth);
+
+/* 1 when a base of t (at depth) is base, or the type named name, or derived from it */
+static int basesreach (const ombix_Type* t, const ombix_Type* base, const char* name, int depth)
 {
   int i;
-  if (name ? samename(t->name, name) : t == base)
-    return 1;
   if (depth >= OMBIX_MAXCHAIN)
     return 0;
   for (i = 0; i < t->nbases; i++)
@@ -291,21 +290,25 @@ static int reaches (const ombix_Type* t, const ombix_Type* base, const char* nam
   return 0;
 }
 
+/* 1 when t is base, or the type named name (one of the two given), or derived
+   from it */
+static int reaches (const ombix_Type* t, const ombix_Type* base, const char* name, int depth)
+{
+  return (name ? samename(t->name, name) : t == base) || basesreach(t, base, name, depth);
+}
+
 int ombix_countsas (const ombix_Type* t, const char* name)
 {
   const char* plain = ombix_plainname(name);
   int depth;
   if (t->isconst && plain == name)      /* a const object is no non-const one */
     return 0;
-  /* up the first bases without recursing (every self check of an inherited
-     method asks); the full walk from the first class with several bases */
-  t = t->plain;
-  for (depth = 0; t->nbases == 1 && depth < OMBIX_MAXCHAIN; depth++) {
-    if (samename(t->name, plain))
-      return 1;
-    t = t->bases[0].type;
-  }
-  return reaches(t, NULL, plain, depth);
+  /* up the first bases in a loop (every self check of an inherited method
+     walks up one); from the first class with other than one base, its bases */
+  for (t = t->plain, depth = 0; !samename(t->name, plain); t = t->bases[0].type, depth++)
+    if (t->nbases != 1 || depth >= OMBIX_MAXCHAIN)
+      return basesreach(t, NULL, plain, depth);
+  return 1;
 }
 
 int ombix_isa (const ombix_Type* t, const ombix_Type* base)
@@ -313,13 +316,14 @@ int ombix_isa (const ombix_Type* t, const ombix_Type* base)
   return reaches(t, base, NULL, 0);
 }
 
-/* The walk of ombix_upcast: the first base, depth-first in declaration order,
-   whose bases reach the type named name; *p converted on the way there. */
-static int climb (const ombix_Type* t, void** p, const char* name, int depth)
+static int climb (const ombix_Type* t, void** p, const char* name, int depth);
+
+/* The walk of climb from the bases of t (at depth), *p the address of t's
+   object: the first base, depth-first in declaration order, whose bases reach
+   the type named name; *p converted on the way there. */
+static int basesclimb (const ombix_Type* t, void** p, const char* name, int depth)
 {
   int i;
-  if (samename(t->name, name))
-    return 1;
   if (depth >= OMBIX_MAXCHAIN)
     return 0;
   for (i = 0; i < t->nbases; i++) {
@@ -333,22 +337,25 @@ static int climb (const ombix_Type* t, void** p, const char* name, int depth)
   return 0;
 }
 
+static int climb (const ombix_Type* t, void** p, const char* name, int depth)
+{
+  return samename(t->name, name) || basesclimb(t, p, name, depth);
+}
+
 int ombix_upcast (const ombix_Type* t, void** p, const char* name)
 {
-  /* as ombix_countsas: the first bases in a loop, the rest by climb */
+  /* as ombix_countsas: the first bases in a loop */
   void* q = *p;
   int depth;
-  for (depth = 0; t->nbases == 1 && depth < OMBIX_MAXCHAIN; depth++) {
-    if (samename(t->name, name)) {
-      *p = q;
-      return 1;
+  for (depth = 0; !samename(t->name, name); t = t->bases[0].type, depth++) {
+    if (t->nbases != 1 || depth >= OMBIX_MAXCHAIN) {
+      if (!basesclimb(t, &q, name, depth))
+        return 0;
+      break;
     }
     if (q && t->bases[0].up)
       q = t->bases[0].up(q);
-    t = t->bases[0].type;
   }
-  if (!climb(t, &q, name, depth))
-    return 0;
   *p = q;
   return 1;
 }
