@@ -133,7 +133,7 @@ static int module_newindex_event (lua_State* L)
 
 /* lua_isnumber, without converting the member names that cannot be numbers;
    every member access asks this */
-static int isnumerickey (lua_State* L, int i)
+static inline int isnumerickey (lua_State* L, int i)
 {
   int t = lua_type(L, i);
   return t == LUA_TNUMBER ||
@@ -189,7 +189,7 @@ static int allclasses (lua_State* L, const ombix_Type* t, classvisit visit, int 
    above the one before, which stays for two steps: a step then costs no move.
    depth counts the metatables visited: a chain that never ends (Lua code made
    a cycle of class metatables) raises an error. */
-static int eachinchain (lua_State* L, int at, classvisit visit)
+static inline int eachinchain (lua_State* L, int at, classvisit visit)
 {
   int first = at, depth = 0;
   for (;;) {
@@ -220,7 +220,7 @@ static int eachclass (lua_State* L, const ombix_Type* t, classvisit visit)
 
 /* the classes of the userdata at obj, the walk from at, the top less one; its
    record is read only when its chain has not found the member */
-static int eachclassofuserdata (lua_State* L, int obj, int at, classvisit visit)
+static inline int eachclassofuserdata (lua_State* L, int obj, int at, classvisit visit)
 {
   const ombix_Type* t;
   if (!lua_getmetatable(L, obj))
@@ -340,7 +340,9 @@ static int class_index_event (lua_State* L)
       return 1;
     top = 4;
   }
-  if (eachclassofuserdata(L, 1, top + 1, isnumerickey(L, 2) ? indexnumeric : indexnamed))
+  /* each walk with its visit written out: the compiler can inline them */
+  if (isnumerickey(L, 2) ? eachclassofuserdata(L, 1, top + 1, indexnumeric)
+                         : eachclassofuserdata(L, 1, top + 1, indexnamed))
     return 1;
   lua_pushnil(L);
   return 1;
@@ -419,7 +421,8 @@ static int class_newindex_event (lua_State* L)
   }
   if (lua_gettop(L) != 3)
     lua_settop(L, 3);
-  if (!eachclassofuserdata(L, 1, 4, isnumerickey(L, 2) ? newindexnumeric : newindexnamed))
+  if (!(isnumerickey(L, 2) ? eachclassofuserdata(L, 1, 4, newindexnumeric)
+                           : eachclassofuserdata(L, 1, 4, newindexnamed)))
     storeatpeer(L, 1, 2, 3);
   return 0;
 }
