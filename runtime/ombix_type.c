@@ -6,10 +6,6 @@
 #include "ombix_private.h"
 
 
-/* names compared on every check: most differ in their first byte */
-#define samename(a,b)	((a)[0] == (b)[0] && strcmp(a, b) == 0)
-
-
 /*
 ** records
 */
@@ -47,7 +43,7 @@ ombix_Type* ombix_findtype (lua_State* L, const char* name)
   if (S == NULL)                        /* the runtime is not open in this state */
     return ombix_findtypenow(L, name);
   if (S->names[i].name != name || S->names[i].type == NULL ||
-      !samename(S->names[i].type->name, name)) {
+      strcmp(S->names[i].type->name, name) != 0) {
     S->names[i].name = name;
     S->names[i].type = ombix_findtypenow(L, name);
   }
@@ -275,6 +271,8 @@ void ombix_addbase (lua_State* L, const char* type, const char* base, ombix_Cast
 ** circular ends.
 */
 
+/* names compared on every check: most differ in their first byte */
+#define samename(a,b)	((a)[0] == (b)[0] && strcmp(a, b) == 0)
 
 static int reaches (const ombix_Type* t, const ombix_Type* base, const char* name, int depth);
 
