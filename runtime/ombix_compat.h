@@ -166,6 +166,9 @@ OMBIX_COMPAT_INLINE int ombix_compat_openlib (lua_State* L, lua_CFunction open,
 /* pushes the user value of a box without fields, what push pushes (an
    environment is always a table) */
 #define ombix_compat_pushnouservalue(L,push)	(push)
+/* pushes the user value of the full userdata at i; whether it is a table (an
+   environment always is) */
+#define ombix_compat_getusertable(L,i)	(lua_getfenv(L, i), 1)
 /* Pushes the user value of the full userdata at i; whether it is a table that
    may hold fields: not the empty one at nopeer. */
 #define ombix_compat_getpeer(L,i,nopeer)	(lua_getfenv(L, i), !lua_rawequal(L, -1, nopeer))
@@ -220,10 +223,11 @@ OMBIX_COMPAT_INLINE int ombix_compat_openlib (lua_State* L, lua_CFunction open,
    table by the type alone */
 #define ombix_compat_pushnouservalue(L,push)	lua_pushnil(L)
 #if LUA_VERSION_NUM >= 503
-#define ombix_compat_getpeer(L,i,nopeer)	(lua_getuservalue(L, i) == LUA_TTABLE)
+#define ombix_compat_getusertable(L,i)	(lua_getuservalue(L, i) == LUA_TTABLE)
 #else
-#define ombix_compat_getpeer(L,i,nopeer)	(lua_getuservalue(L, i), lua_istable(L, -1))
+#define ombix_compat_getusertable(L,i)	(lua_getuservalue(L, i), lua_istable(L, -1))
 #endif
+#define ombix_compat_getpeer(L,i,nopeer)	ombix_compat_getusertable(L, i)
 
 #endif
 

@@ -447,8 +447,7 @@ static int emptybox (lua_State* L, int lo, ombix_Box* b)
   b->value = NULL;
   if (ombix_isheld(b) && ((ombix_ValueBox*)b)->released)
     dropentry(L, OMBIX_GC, value, lo);
-  ombix_compat_getuservalue(L, lo);
-  if (!lua_istable(L, -1) || isnopeer(L, b)) {
+  if (!ombix_compat_getusertable(L, lo) || isnopeer(L, b)) {
     lua_pop(L, 1);
     return 0;
   }

@@ -326,8 +326,7 @@ static inline void* ombix_giveobject (lua_State* L, int lo)
 static inline int ombix_haspartowner (lua_State* L, int lo)
 {
   int has = 0;
-  ombix_compat_getuservalue(L, lo);
-  if (lua_istable(L, -1)) {
+  if (ombix_compat_getusertable(L, lo)) {
     ombix_pushregistry(L, OMBIX_OWNERKEY);
     lua_rawget(L, -2);
     has = !lua_isnil(L, -1);

@@ -199,13 +199,15 @@ void ombix_pushusertype (lua_State* L, void* value, const char* type)
 
 void ombix_makepeer (lua_State* L, int box)
 {
-  ombix_compat_getuservalue(L, box);
-  ombix_pushregistry(L, OMBIX_NOPEER);
-  if (lua_istable(L, -2) && !lua_rawequal(L, -1, -2)) {
+  if (ombix_compat_getusertable(L, box)) {
+    ombix_pushregistry(L, OMBIX_NOPEER);
+    if (!lua_rawequal(L, -1, -2)) {
+      lua_pop(L, 1);
+      return;
+    }
     lua_pop(L, 1);
-    return;
   }
-  lua_pop(L, 2);
+  lua_pop(L, 1);
   lua_newtable(L);
   lua_pushvalue(L, -1);
   ombix_compat_setuservalue(L, box);
