@@ -186,9 +186,10 @@ static int allclasses (lua_State* L, const ombix_Type* t, classvisit visit, int 
 
 /* The classes from the class table at the top of the stack, at, up (popped
    when the walk ends without a visit that is done). Each next one is pushed
-   above the one before, which stays for two steps: a step then costs no move.
-   depth counts the metatables visited: a chain that never ends (Lua code made
-   a cycle of class metatables) raises an error. */
+   above the one before, which stays below it; every third step moves the
+   class down to at again, so that a long chain takes no more stack: most
+   steps cost no move. depth counts the metatables visited: a chain that
+   never ends (Lua code made a cycle of class metatables) raises an error. */
 static inline int eachinchain (lua_State* L, int at, classvisit visit)
 {
   int first = at, depth = 0;
@@ -218,7 +219,7 @@ static int eachclass (lua_State* L, const ombix_Type* t, classvisit visit)
   return eachinchain(L, lua_gettop(L), visit) || (t && otherbases(L, t->plain, visit, 0));
 }
 
-/* the classes of the userdata at obj, the walk from at, the top less one; its
+/* the classes of the userdata at obj, pushed from at (the top plus one); its
    record is read only when its chain has not found the member */
 static inline int eachclassofuserdata (lua_State* L, int obj, int at, classvisit visit)
 {

@@ -97,9 +97,9 @@ void ombix_pushbox (lua_State* L, void* value, ombix_Type* t)
   lua_pushlightuserdata(L, value);
   lua_rawget(L, boxes);
   if (ombix_boxvalue(L, -1) == NULL) {          /* none, or one emptied since */
-    int f = 0, gc = ombix_mayown(t);
+    int f = 0, mayown = ombix_mayown(t);
     lua_pop(L, 1);
-    if (gc) {
+    if (mayown) {
       ombix_pushgc(L, t);
       lua_pushlightuserdata(L, value);
       lua_rawget(L, -2);                        /* boxes gc f */
@@ -116,7 +116,7 @@ void ombix_pushbox (lua_State* L, void* value, ombix_Type* t)
     }
     newbox(L, value, t, boxes, f);
     lua_replace(L, boxes);
-    if (gc)
+    if (mayown)
       lua_settop(L, boxes);
   }
   else {
