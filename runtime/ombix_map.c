@@ -476,6 +476,12 @@ static int unbindbox (lua_State* L, int lo, ombix_Box* b)
       disown(L, lua_gettop(L), b->value);
     lua_pop(L, 1);
   }
+  /* nothing is left to release: Lua collects the box as plain memory, without
+     a call of the collection event */
+  if (!ombix_isheld(b) && b->type) {
+    ombix_pushemptiedmetatable(L, b->type);
+    lua_setmetatable(L, lo);
+  }
   return emptybox(L, lo, b);
 }
 

@@ -62,6 +62,7 @@ static ombix_Type* newrecord (lua_State* L, int types, const char* name)
   t->plain = t->twin = t;
   t->isconst = 0;
   t->heldmetatable = LUA_NOREF;
+  t->emptiedmetatable = LUA_NOREF;
   t->state = ombix_state(L);
   t->family = t;
   t->boxes = LUA_NOREF;
@@ -94,12 +95,13 @@ void ombix_newtype (lua_State* L, const char* type, const char* ctype)
 
 
 /*
-** The metatable of t's held boxes: the events of t's metatable but __gc, so
-** that Lua collects such a box as plain memory, with the operators found for
-** t in place of the binary operator events. Lua code sees t's metatable
-** (__metatable); the runtime looks for members from the box's label.
+** A metatable of t's boxes that Lua collects as plain memory: the events of t's
+** metatable but __gc; for held boxes, with the operators found for t in place
+** of the binary operator events. Lua code sees t's metatable (__metatable); the
+** runtime looks for members from the box's label. Left pushed; its registry
+** reference is returned.
 */
-void ombix_newheldmetatable (lua_State* L, ombix_Type* t)
+static int newplainmetatable (lua_State* L, ombix_Type* t, int held)
 {
   int mt = lua_gettop(L) + 1;
   lua_newtable(L);
@@ -122,13 +124,24 @@ void ombix_newheldmetatable (lua_State* L, ombix_Type* t)
   lua_pushliteral(L, "__metatable");
   lua_insert(L, -2);
   lua_rawset(L, mt);
-  ombix_heldoperators(L, t);
+  if (held)
+    ombix_heldoperators(L, t);
   /* named like t's metatable, for the type name of its boxes */
   lua_pushvalue(L, mt);
   lua_pushstring(L, t->name);
   lua_rawset(L, LUA_REGISTRYINDEX);
   lua_pushvalue(L, mt);
-  t->heldmetatable = luaL_ref(L, LUA_REGISTRYINDEX);
+  return luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+void ombix_newheldmetatable (lua_State* L, ombix_Type* t)
+{
+  t->heldmetatable = newplainmetatable(L, t, 1);
+}
+
+void ombix_newemptiedmetatable (lua_State* L, ombix_Type* t)
+{
+  t->emptiedmetatable = newplainmetatable(L, t, 0);
 }
 
 
