@@ -163,6 +163,15 @@ OMBIX_COMPAT_INLINE int ombix_compat_openlib (lua_State* L, lua_CFunction open,
 #define ombix_compat_setuservalue(L,i)	lua_setfenv(L, i)
 /* a new userdata at the top gets the user value that push pushes */
 #define ombix_compat_newuservalue(L,push)	((push), lua_setfenv(L, -2))
+/* pushes the user value of a box without fields, what push pushes (an
+   environment is always a table) */
+#define ombix_compat_pushnouservalue(L,push)	(push)
+/* pushes the user value of the full userdata at i; whether it is a table (an
+   environment always is) */
+#define ombix_compat_getusertable(L,i)	(lua_getfenv(L, i), 1)
+/* Pushes the user value of the full userdata at i; whether it is a table that
+   may hold fields: not the empty one at nopeer. */
+#define ombix_compat_getpeer(L,i,nopeer)	(lua_getfenv(L, i), !lua_rawequal(L, -1, nopeer))
 
 /* The number at idx; *isnum tells a number (or numeric string) from anything
    else. Only a 0 needs a second look (a string not twice when it cannot be a
@@ -210,6 +219,15 @@ OMBIX_COMPAT_INLINE int ombix_compat_openlib (lua_State* L, lua_CFunction open,
 #define ombix_compat_setuservalue(L,i)	lua_setuservalue(L, i)
 /* a new userdata's nil user value reads as the empty one: push is not needed */
 #define ombix_compat_newuservalue(L,push)	((void)0)
+/* a box without fields has nil again, which the member lookup tells from a
+   table by the type alone */
+#define ombix_compat_pushnouservalue(L,push)	lua_pushnil(L)
+#if LUA_VERSION_NUM >= 503
+#define ombix_compat_getusertable(L,i)	(lua_getuservalue(L, i) == LUA_TTABLE)
+#else
+#define ombix_compat_getusertable(L,i)	(lua_getuservalue(L, i), lua_istable(L, -1))
+#endif
+#define ombix_compat_getpeer(L,i,nopeer)	ombix_compat_getusertable(L, i)
 
 #endif
 

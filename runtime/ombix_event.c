@@ -133,24 +133,11 @@ static int module_newindex_event (lua_State* L)
 
 /* lua_isnumber, without converting the member names that cannot be numbers;
    every member access asks this */
-static int isnumerickey (lua_State* L, int i)
+static inline int isnumerickey (lua_State* L, int i)
 {
   int t = lua_type(L, i);
   return t == LUA_TNUMBER ||
          (t == LUA_TSTRING && ombix_compat_numeral(lua_tostring(L, i)) && lua_isnumber(L, i));
-}
-
-/* The next metatable up the chain of the value at the top, replacing it; 0 at
-   the end. depth counts the metatables visited: a chain that never ends (Lua
-   code made a cycle of class metatables) raises an error. */
-static int nextinchain (lua_State* L, int* depth)
-{
-  if (!lua_getmetatable(L, -1))
-    return 0;
-  if (++*depth > OMBIX_MAXCHAIN)
-    luaL_error(L, OMBIX_CHAINERROR);
-  lua_replace(L, -2);
-  return 1;
 }
 
 /*
@@ -197,17 +184,31 @@ static int allclasses (lua_State* L, const ombix_Type* t, classvisit visit, int 
   return 0;
 }
 
-/* the classes from the class table at the top of the stack up, replaced as
-   the walk goes (and popped when it ends without a visit that is done) */
-static int eachinchain (lua_State* L, classvisit visit)
+/* The classes from the class table at the top of the stack, at, up (popped
+   when the walk ends without a visit that is done). Each next one is pushed
+   above the one before, which stays below it; every third step moves the
+   class down to at again, so that a long chain takes no more stack: most
+   steps cost no move. depth counts the metatables visited: a chain that
+   never ends (Lua code made a cycle of class metatables) raises an error. */
+static inline int eachinchain (lua_State* L, int at, classvisit visit)
 {
-  int depth = 0, at = lua_gettop(L);
-  do {
+  int first = at, depth = 0;
+  for (;;) {
     if (visit(L, at))
       return 1;
     lua_settop(L, at);
-  } while (nextinchain(L, &depth));
-  lua_pop(L, 1);
+    if (!lua_getmetatable(L, at))
+      break;
+    if (++depth > OMBIX_MAXCHAIN)
+      luaL_error(L, OMBIX_CHAINERROR);
+    if (at - first < 2)
+      at++;
+    else {
+      lua_replace(L, first);
+      at = first;
+    }
+  }
+  lua_settop(L, first - 1);
   return 0;
 }
 
@@ -215,17 +216,17 @@ static int eachinchain (lua_State* L, classvisit visit)
    bases of the type t there (may be NULL). */
 static int eachclass (lua_State* L, const ombix_Type* t, classvisit visit)
 {
-  return eachinchain(L, visit) || (t && otherbases(L, t->plain, visit, 0));
+  return eachinchain(L, lua_gettop(L), visit) || (t && otherbases(L, t->plain, visit, 0));
 }
 
-/* the classes of the userdata at obj; its record is read only when its chain
-   has not found the member */
-static int eachclassofuserdata (lua_State* L, int obj, classvisit visit)
+/* the classes of the userdata at obj, pushed from at (the top plus one); its
+   record is read only when its chain has not found the member */
+static inline int eachclassofuserdata (lua_State* L, int obj, int at, classvisit visit)
 {
   const ombix_Type* t;
   if (!lua_getmetatable(L, obj))
     return 0;
-  if (eachinchain(L, visit))
+  if (eachinchain(L, at, visit))
     return 1;
   t = ombix_boxtype(L, obj);
   return t && otherbases(L, t->plain, visit, 0);
@@ -234,7 +235,8 @@ static int eachclassofuserdata (lua_State* L, int obj, classvisit visit)
 /* the classes of the object at obj (any other value has none) */
 static int eachclassof (lua_State* L, int obj, classvisit visit)
 {
-  return lua_type(L, obj) == LUA_TUSERDATA && eachclassofuserdata(L, obj, visit);
+  return lua_type(L, obj) == LUA_TUSERDATA &&
+         eachclassofuserdata(L, obj, lua_gettop(L) + 1, visit);
 }
 
 /* The index event runs on every member access; its closure keeps the key
@@ -323,6 +325,7 @@ static int indexnumeric (lua_State* L, int mt)
 
 static int class_index_event (lua_State* L)
 {
+  int top = 3;
   if (lua_type(L, 1) != LUA_TUSERDATA) {
     if (lua_istable(L, 1))
       return module_index_event(L);
@@ -332,13 +335,15 @@ static int class_index_event (lua_State* L)
   if (lua_gettop(L) != 2)
     lua_settop(L, 2);
   /* the visits read 1 and 2 and push what they need: what this leaves stays */
-  ombix_compat_getuservalue(L, 1);
-  if (!lua_rawequal(L, 3, NOPEER) && lua_istable(L, 3)) {
+  if (ombix_compat_getpeer(L, 1, NOPEER)) {
     lua_pushvalue(L, 2);
     if (ombix_compat_rawget(L, 3) != LUA_TNIL)     /* false is a present field */
       return 1;
+    top = 4;
   }
-  if (eachclassofuserdata(L, 1, isnumerickey(L, 2) ? indexnumeric : indexnamed))
+  /* each walk with its visit written out: the compiler can inline them */
+  if (isnumerickey(L, 2) ? eachclassofuserdata(L, 1, top + 1, indexnumeric)
+                         : eachclassofuserdata(L, 1, top + 1, indexnamed))
     return 1;
   lua_pushnil(L);
   return 1;
@@ -417,7 +422,8 @@ static int class_newindex_event (lua_State* L)
   }
   if (lua_gettop(L) != 3)
     lua_settop(L, 3);
-  if (!eachclassofuserdata(L, 1, isnumerickey(L, 2) ? newindexnumeric : newindexnamed))
+  if (!(isnumerickey(L, 2) ? eachclassofuserdata(L, 1, 4, newindexnumeric)
+                           : eachclassofuserdata(L, 1, 4, newindexnamed)))
     storeatpeer(L, 1, 2, 3);
   return 0;
 }

@@ -447,12 +447,11 @@ static int emptybox (lua_State* L, int lo, ombix_Box* b)
   b->value = NULL;
   if (ombix_isheld(b) && ((ombix_ValueBox*)b)->released)
     dropentry(L, OMBIX_GC, value, lo);
-  ombix_compat_getuservalue(L, lo);
-  if (!lua_istable(L, -1) || isnopeer(L, b)) {
+  if (!ombix_compat_getusertable(L, lo) || isnopeer(L, b)) {
     lua_pop(L, 1);
     return 0;
   }
-  ombix_pushnopeer(L, b->type);
+  ombix_compat_pushnouservalue(L, ombix_pushnopeer(L, b->type));
   ombix_pushregistry(L, OMBIX_MEMBERSKEY);
   lua_rawget(L, -3);
   parts = lua_istable(L, -1);
@@ -465,10 +464,10 @@ static int emptybox (lua_State* L, int lo, ombix_Box* b)
   return parts;
 }
 
-/* emptybox, after the ownership of the box's family (if it has it) goes */
-static int unbindbox (lua_State* L, int lo)
+/* emptybox, after the ownership of the box's family (if it has it) goes; b is
+   the box at lo, or NULL for a value that is none */
+static int unbindbox (lua_State* L, int lo, ombix_Box* b)
 {
-  ombix_Box* b = ombix_tobox(L, lo);
   if (b == NULL || b->value == NULL)
     return 0;
   if (!ombix_isheld(b) && ombix_mayown(b->type)) {
@@ -476,6 +475,12 @@ static int unbindbox (lua_State* L, int lo)
     if (ombix_ownedby(L, -1, b))
       disown(L, lua_gettop(L), b->value);
     lua_pop(L, 1);
+  }
+  /* nothing is left to release: Lua collects the box as plain memory, without
+     a call of the collection event */
+  if (!ombix_isheld(b) && b->type) {
+    ombix_pushemptiedmetatable(L, b->type);
+    lua_setmetatable(L, lo);
   }
   return emptybox(L, lo, b);
 }
@@ -505,7 +510,7 @@ static void unbindparts (lua_State* L, int top)
   n = enqueue(L, queue, 0);
   for (i = 1; i <= n; i++) {
     lua_rawgeti(L, queue, i);
-    if (unbindbox(L, lua_gettop(L)))
+    if (unbindbox(L, lua_gettop(L), ombix_tobox(L, -1)))
       n = enqueue(L, queue, n);
     lua_pop(L, 1);
   }
@@ -514,12 +519,11 @@ static void unbindparts (lua_State* L, int top)
 
 int ombix_unbind (lua_State* L, int lo)
 {
-  int top = lua_gettop(L);
   ombix_Box* b;
   lo = absindex(L, lo);
   b = ombix_tobox(L, lo);
-  if (unbindbox(L, lo))
-    unbindparts(L, top);
+  if (unbindbox(L, lo, b))                /* the table of its parts at the top */
+    unbindparts(L, lua_gettop(L) - 1);
   return b == NULL || !ombix_isheld(b);
 }
 

@@ -145,6 +145,8 @@ typedef struct ombix_Type {
   int metatable;              /* registry reference of its metatable */
   int heldmetatable;          /* the one of its held boxes (registry reference; LUA_NOREF until
                                  needed) */
+  int emptiedmetatable;       /* the one of its boxes whose object Lua gave up by ombix_unbind
+                                 (the same) */
   struct ombix_State* state;
   /* the rest is used in the record of T only */
   struct ombix_Type* family;  /* toward the representative of its family: the types that
@@ -272,6 +274,10 @@ void ombix_pushboxes (lua_State* L, ombix_Type* t);
 #define ombix_pushheldmetatable(L,t)	((t)->heldmetatable != LUA_NOREF \
   ? (void)lua_rawgeti(L, LUA_REGISTRYINDEX, (t)->heldmetatable) : ombix_newheldmetatable(L, t))
 void ombix_newheldmetatable (lua_State* L, ombix_Type* t);
+/* pushes the metatable of t's emptied boxes, made when first needed */
+#define ombix_pushemptiedmetatable(L,t)	((t)->emptiedmetatable != LUA_NOREF \
+  ? (void)lua_rawgeti(L, LUA_REGISTRYINDEX, (t)->emptiedmetatable) : ombix_newemptiedmetatable(L, t))
+void ombix_newemptiedmetatable (lua_State* L, ombix_Type* t);
 
 /*
 ** ombix_map.c: ownership. An address Lua owns (OMBIX_GC) belongs to one family's
@@ -326,8 +332,7 @@ static inline void* ombix_giveobject (lua_State* L, int lo)
 static inline int ombix_haspartowner (lua_State* L, int lo)
 {
   int has = 0;
-  ombix_compat_getuservalue(L, lo);
-  if (lua_istable(L, -1)) {
+  if (ombix_compat_getusertable(L, lo)) {
     ombix_pushregistry(L, OMBIX_OWNERKEY);
     lua_rawget(L, -2);
     has = !lua_isnil(L, -1);

@@ -65,7 +65,8 @@ static ombix_Type* relabel (ombix_Type* label, ombix_Type* t)
 }
 
 /* A new box of t for value, whose releasing function (when Lua owns it) is at
-   f: the first family to box an owned object claims it (ombix_clone). */
+   f (0: none): the first family to box an owned object claims it
+   (ombix_clone). */
 static void newbox (lua_State* L, void* value, ombix_Type* t, int boxes, int f)
 {
   ombix_Box* b = (ombix_Box*)lua_newuserdata(L, sizeof(ombix_Box));
@@ -79,7 +80,7 @@ static void newbox (lua_State* L, void* value, ombix_Type* t, int boxes, int f)
   if (t) {
     ombix_pushmetatable(L, t);
     lua_setmetatable(L, -2);
-    if (lua_isfunction(L, f))
+    if (f)
       ombix_claim(L, f, t);
   }
 }
@@ -96,28 +97,27 @@ void ombix_pushbox (lua_State* L, void* value, ombix_Type* t)
   lua_pushlightuserdata(L, value);
   lua_rawget(L, boxes);
   if (ombix_boxvalue(L, -1) == NULL) {          /* none, or one emptied since */
+    int f = 0, mayown = ombix_mayown(t);
     lua_pop(L, 1);
-    if (ombix_mayown(t)) {
+    if (mayown) {
       ombix_pushgc(L, t);
       lua_pushlightuserdata(L, value);
       lua_rawget(L, -2);                        /* boxes gc f */
+      /* The allocation of the box may run finalizers, among them that of an
+         old box of this address, dropped by Lua: when Lua owns the object, it
+         must find the address taken (by any value but itself), or it would
+         release the object that the new box is about to hold. */
+      if (lua_isfunction(L, -1)) {
+        f = boxes + 2;
+        lua_pushlightuserdata(L, value);
+        lua_pushboolean(L, 1);
+        lua_rawset(L, boxes);
+      }
     }
-    else {
-      lua_pushnil(L);
-      lua_pushnil(L);
-    }
-    /* The allocation of the box may run finalizers, among them that of an
-       old box of this address, dropped by Lua: when Lua owns the object, it
-       must find the address taken (by any value but itself), or it would
-       release the object that the new box is about to hold. */
-    if (lua_isfunction(L, -1)) {
-      lua_pushlightuserdata(L, value);
-      lua_pushboolean(L, 1);
-      lua_rawset(L, boxes);
-    }
-    newbox(L, value, t, boxes, boxes + 2);
+    newbox(L, value, t, boxes, f);
     lua_replace(L, boxes);
-    lua_settop(L, boxes);
+    if (mayown)
+      lua_settop(L, boxes);
   }
   else {
     ombix_Box* b = (ombix_Box*)lua_touserdata(L, -1);
@@ -199,13 +199,15 @@ void ombix_pushusertype (lua_State* L, void* value, const char* type)
 
 void ombix_makepeer (lua_State* L, int box)
 {
-  ombix_compat_getuservalue(L, box);
-  ombix_pushregistry(L, OMBIX_NOPEER);
-  if (lua_istable(L, -2) && !lua_rawequal(L, -1, -2)) {
+  if (ombix_compat_getusertable(L, box)) {
+    ombix_pushregistry(L, OMBIX_NOPEER);
+    if (!lua_rawequal(L, -1, -2)) {
+      lua_pop(L, 1);
+      return;
+    }
     lua_pop(L, 1);
-    return;
   }
-  lua_pop(L, 2);
+  lua_pop(L, 1);
   lua_newtable(L);
   lua_pushvalue(L, -1);
   ombix_compat_setuservalue(L, box);

@@ -62,6 +62,7 @@ static ombix_Type* newrecord (lua_State* L, int types, const char* name)
   t->plain = t->twin = t;
   t->isconst = 0;
   t->heldmetatable = LUA_NOREF;
+  t->emptiedmetatable = LUA_NOREF;
   t->state = ombix_state(L);
   t->family = t;
   t->boxes = LUA_NOREF;
@@ -94,12 +95,13 @@ void ombix_newtype (lua_State* L, const char* type, const char* ctype)
 
 
 /*
-** The metatable of t's held boxes: the events of t's metatable but __gc, so
-** that Lua collects such a box as plain memory, with the operators found for
-** t in place of the binary operator events. Lua code sees t's metatable
-** (__metatable); the runtime looks for members from the box's label.
+** A metatable of t's boxes that Lua collects as plain memory: the events of t's
+** metatable but __gc; for held boxes, with the operators found for t in place
+** of the binary operator events. Lua code sees t's metatable (__metatable); the
+** runtime looks for members from the box's label. Left pushed; its registry
+** reference is returned.
 */
-void ombix_newheldmetatable (lua_State* L, ombix_Type* t)
+static int newplainmetatable (lua_State* L, ombix_Type* t, int held)
 {
   int mt = lua_gettop(L) + 1;
   lua_newtable(L);
@@ -122,13 +124,24 @@ void ombix_newheldmetatable (lua_State* L, ombix_Type* t)
   lua_pushliteral(L, "__metatable");
   lua_insert(L, -2);
   lua_rawset(L, mt);
-  ombix_heldoperators(L, t);
+  if (held)
+    ombix_heldoperators(L, t);
   /* named like t's metatable, for the type name of its boxes */
   lua_pushvalue(L, mt);
   lua_pushstring(L, t->name);
   lua_rawset(L, LUA_REGISTRYINDEX);
   lua_pushvalue(L, mt);
-  t->heldmetatable = luaL_ref(L, LUA_REGISTRYINDEX);
+  return luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+void ombix_newheldmetatable (lua_State* L, ombix_Type* t)
+{
+  t->heldmetatable = newplainmetatable(L, t, 1);
+}
+
+void ombix_newemptiedmetatable (lua_State* L, ombix_Type* t)
+{
+  t->emptiedmetatable = newplainmetatable(L, t, 0);
 }
 
 
@@ -274,13 +287,12 @@ void ombix_addbase (lua_State* L, const char* type, const char* base, ombix_Cast
 /* names compared on every check: most differ in their first byte */
 #define samename(a,b)	((a)[0] == (b)[0] && strcmp(a, b) == 0)
 
-/* 1 when t is base, or the type named name (one of the two given), or derived
-   from it */
-static int reaches (const ombix_Type* t, const ombix_Type* base, const char* name, int depth)
+static int reaches (const ombix_Type* t, const ombix_Type* base, const char* name, int depth);
+
+/* 1 when a base of t (at depth) is base, or the type named name, or derived from it */
+static int basesreach (const ombix_Type* t, const ombix_Type* base, const char* name, int depth)
 {
   int i;
-  if (name ? samename(t->name, name) : t == base)
-    return 1;
   if (depth >= OMBIX_MAXCHAIN)
     return 0;
   for (i = 0; i < t->nbases; i++)
@@ -289,12 +301,25 @@ static int reaches (const ombix_Type* t, const ombix_Type* base, const char* nam
   return 0;
 }
 
+/* 1 when t is base, or the type named name (one of the two given), or derived
+   from it */
+static int reaches (const ombix_Type* t, const ombix_Type* base, const char* name, int depth)
+{
+  return (name ? samename(t->name, name) : t == base) || basesreach(t, base, name, depth);
+}
+
 int ombix_countsas (const ombix_Type* t, const char* name)
 {
   const char* plain = ombix_plainname(name);
+  int depth;
   if (t->isconst && plain == name)      /* a const object is no non-const one */
     return 0;
-  return reaches(t->plain, NULL, plain, 0);
+  /* up the first bases in a loop (every self check of an inherited method
+     walks up one); from the first class with other than one base, its bases */
+  for (t = t->plain, depth = 0; !samename(t->name, plain); t = t->bases[0].type, depth++)
+    if (t->nbases != 1 || depth >= OMBIX_MAXCHAIN)
+      return basesreach(t, NULL, plain, depth);
+  return 1;
 }
 
 int ombix_isa (const ombix_Type* t, const ombix_Type* base)
@@ -302,13 +327,14 @@ int ombix_isa (const ombix_Type* t, const ombix_Type* base)
   return reaches(t, base, NULL, 0);
 }
 
-/* The walk of ombix_upcast: the first base, depth-first in declaration order,
-   whose bases reach the type named name; *p converted on the way there. */
-static int climb (const ombix_Type* t, void** p, const char* name, int depth)
+static int climb (const ombix_Type* t, void** p, const char* name, int depth);
+
+/* The walk of climb from the bases of t (at depth), *p the address of t's
+   object: the first base, depth-first in declaration order, whose bases reach
+   the type named name; *p converted on the way there. */
+static int basesclimb (const ombix_Type* t, void** p, const char* name, int depth)
 {
   int i;
-  if (samename(t->name, name))
-    return 1;
   if (depth >= OMBIX_MAXCHAIN)
     return 0;
   for (i = 0; i < t->nbases; i++) {
@@ -322,9 +348,27 @@ static int climb (const ombix_Type* t, void** p, const char* name, int depth)
   return 0;
 }
 
+static int climb (const ombix_Type* t, void** p, const char* name, int depth)
+{
+  return samename(t->name, name) || basesclimb(t, p, name, depth);
+}
+
 int ombix_upcast (const ombix_Type* t, void** p, const char* name)
 {
-  return climb(t, p, name, 0);
+  /* as ombix_countsas: the first bases in a loop */
+  void* q = *p;
+  int depth;
+  for (depth = 0; !samename(t->name, name); t = t->bases[0].type, depth++) {
+    if (t->nbases != 1 || depth >= OMBIX_MAXCHAIN) {
+      if (!basesclimb(t, &q, name, depth))
+        return 0;
+      break;
+    }
+    if (q && t->bases[0].up)
+      q = t->bases[0].up(q);
+  }
+  *p = q;
+  return 1;
 }
 
 static int downcast (const ombix_Type* t, const ombix_Type* base, void** p, int depth)

@@ -381,6 +381,12 @@ TEST_F(Ownership, unbind_forgets_the_object) {
   ombix_pushusertype(L, t, "Owned");
   EXPECT_FALSE(lua_rawequal(L, 2, -1)) << "the address gets a new box";
   lua_settop(L, 0);
+  EXPECT_EQ(eval("o.tag"), "nil") << "its Lua-side fields go";
+  ASSERT_EQ(run("o.tag = 'again'"), "");
+  EXPECT_EQ(eval("o.tag"), "again") << "the empty box takes fields anew";
+  ASSERT_EQ(run("rawset(Owned, 'k', 'class field')"), "");
+  EXPECT_EQ(eval("getmetatable(o) == Owned and ombix.type(o) .. ' ' .. o.k"), "Owned class field")
+      << "it still shows its class and finds its members";
   for (int i = 1; i <= 3; i++) {
     lua_pushinteger(L, i);
     ombix_unbind(L, 1);
