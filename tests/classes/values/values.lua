@@ -128,12 +128,15 @@ do
     end
     remember(nil)
   end
-  -- the first round sizes the runtime's tables; a leak grows with every round
+  -- the first round sizes the runtime's tables; a leak grows with every round.
+  -- A table may still double in the second (Lua 5.2 seeds its string hash from
+  -- the time, so where resizes fall varies by run): the bound leaves room for
+  -- that, and a leak of one box or object per life exceeds it many times over.
   lives(100000)
   collect()
   local before = collectgarbage("count")
   lives(100000)
   collect()
   local grown = collectgarbage("count") - before
-  assert(grown < 64, string.format("%.0f KB left after 100000 lives", grown))
+  assert(grown < 512, string.format("%.0f KB left after 100000 lives", grown))
 end
