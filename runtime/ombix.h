@@ -160,6 +160,10 @@ int ombix_checkinteger (lua_State* L, int lo, const char* type, int range, ombix
                         long long* value);
 int ombix_checkunsigned (lua_State* L, int lo, const char* type, int range, ombix_Error* err,
                          unsigned long long* value);
+/* the check of a method's object (ombix_isusertype with no default) that also
+   gives its address as ombix_toobject converts it to type: NULL for nil or a
+   box whose object is gone, which the wrapper reports as an invalid 'self' */
+int ombix_checkself (lua_State* L, int lo, const char* type, ombix_Error* err, void** self);
 
 /*
 ** exact matches: the tests by which an overloaded name picks the overload whose

@@ -22,11 +22,9 @@ static int popnamematches (lua_State* L, const char* type)
   return ok;
 }
 
-/* the class table of N, for N or const N; only tables can be class tables */
+/* the class table of N, for N or const N, for the table at lo */
 static int lua_isusertable (lua_State* L, int lo, const char* type)
 {
-  if (!lua_istable(L, lo))
-    return 0;
   lua_pushvalue(L, lo);
   lua_rawget(L, LUA_REGISTRYINDEX);
   return popnamematches(L, type);
@@ -165,11 +163,12 @@ int ombix_istable (lua_State* L, int lo, int def, ombix_Error* err)
 int ombix_isusertable (lua_State* L, int lo, const char* type, int def,
                        ombix_Error* err)
 {
-  if (isabsent(L, lo)) {
-    if (def)
+  /* a table first: every call of a constructor or class function passes one */
+  if (lua_istable(L, lo)) {
+    if (lua_isusertable(L, absindex(L, lo), type))
       return 1;
   }
-  else if (lua_isusertable(L, absindex(L, lo), type))
+  else if (isabsent(L, lo) && def)
     return 1;
   return ombix_reject(err, lo, 0, type);
 }

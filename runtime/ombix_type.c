@@ -405,6 +405,22 @@ int ombix_downcast (const ombix_Type* t, const ombix_Type* base, void** p)
 ** or a box whose object is gone
 */
 
+/* the box read once for the check and the conversion */
+int ombix_checkself (lua_State* L, int lo, const char* type, ombix_Error* err, void** self)
+{
+  ombix_Box* b = ombix_tobox(L, lo);
+  if (b != NULL && b->type != NULL && ombix_countsas(b->type, type)) {
+    void* p = ombix_giveaddress(L, lo, b);
+    const char* plain = ombix_plainname(type);
+    if (!samename(b->type->plain->name, plain) && !ombix_upcast(b->type->plain, &p, plain))
+      p = NULL;
+    *self = p;
+    return 1;
+  }
+  *self = NULL;
+  return ombix_isusertype(L, lo, type, 0, err);
+}
+
 void* ombix_toobject (lua_State* L, int narg, const char* type, void* def)
 {
   ombix_Box* b = ombix_tobox(L, narg);

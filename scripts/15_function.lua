@@ -413,9 +413,13 @@ function classFunction:outhead (w)
 end
 
 -- The check of the object or class table of a method or class function, with
--- the record it fills.
-function classFunction:selfcheck (w, err)
-  if self.name == "new" or w.static then
+-- the record it fills; with give, a method's check gives the object's address
+-- to ombix_self (see selfconversion).
+function classFunction:selfcheck (w, err, give)
+  if w.method and give then
+    return codepieces("ombix_checkself(ombix_S,1,\"", self.const == "const" and "const " or "", w.ptype, "\",",
+                      err, ",&ombix_self)")
+  elseif self.name == "new" or w.static then
     return codepieces("ombix_isusertable(ombix_S,1,\"", w.ptype, "\",0,", err, ")")
   elseif self.const == "const" then
     return codepieces("ombix_isusertype(ombix_S,1,\"const ", w.ptype, "\",0,", err, ")")
@@ -444,6 +448,9 @@ function classFunction:outchecks (w)
     end
   end
   output(" ombix_Error ombix_err;")
+  if w.method and w.checked then
+    output(" void* ombix_self;")
+  end
   for _, declaration in ipairs(locals) do
     output(declaration)
   end
@@ -453,7 +460,7 @@ function classFunction:outchecks (w)
     output(" if (\n")
   end
   if w.class then
-    outputcode(" !", self:selfcheck(w, "&ombix_err"), " ||\n")
+    outputcode(" !", self:selfcheck(w, "&ombix_err", w.checked), " ||\n")
   end
   for _, check in ipairs(checks) do
     outputcode(" !", check, " ||\n")
@@ -474,6 +481,19 @@ function classFunction:outchecks (w)
   end
 end
 
+-- The conversion of a method's object (codepieces): where its check gave the
+-- address (ombix_self), the address taken as w.checked takes a checked value
+-- (inchecked, whentried).
+local function selfconversion (w)
+  local conversion = codepieces("ombix_toobject(ombix_S,1,\"", w.ptype, "\",0)")
+  if w.checked == inchecked then
+    return codepieces("OMBIX_CHECKED(ombix_self,", conversion, ")")
+  elseif w.checked == whentried then
+    return codepieces("(ombix_tried ? ombix_self : ", conversion, ")")
+  end
+  return conversion
+end
+
 -- The object, the local of every parameter, and the arrays filled from their
 -- tables.
 function classFunction:outlocals (w)
@@ -489,7 +509,7 @@ function classFunction:outlocals (w)
     -- the object's address as one of this class: a derived object's part of it
     output(" ", self.const, w.ptype, "*", "self = ")
     output("(", self.const, w.ptype, "*) ")
-    outputjoined("ombix_toobject(ombix_S,1,\"", w.ptype, "\",0);")
+    outputcode(selfconversion(w), ";")
   end
   for i, p in ipairs(w.params) do
     p:declare(w.narg[i], w.checked)

@@ -45,8 +45,9 @@ static int ombix_pkg_Foo_get00(lua_State* ombix_S)
 {
 #ifndef OMBIX_RELEASE
  ombix_Error ombix_err;
+ void* ombix_self;
  if (
- !ombix_isusertype(ombix_S,1,"const Foo",0,&ombix_err) ||
+ !ombix_checkself(ombix_S,1,"const Foo",&ombix_err,&ombix_self) ||
  !ombix_isstring(ombix_S,2,0,&ombix_err) ||
  !ombix_isnoobj(ombix_S,3,&ombix_err)
  )
@@ -55,7 +56,7 @@ static int ombix_pkg_Foo_get00(lua_State* ombix_S)
 #endif
  OMBIX_TRY {
  {
-  const Foo* self = (const Foo*)  ombix_toobject(ombix_S,1,"Foo",0);
+  const Foo* self = (const Foo*)  OMBIX_CHECKED(ombix_self,ombix_toobject(ombix_S,1,"Foo",0));
   const char* key = ((const char*)  ombix_tostring(ombix_S,2,0));
 #ifndef OMBIX_RELEASE
  if (!self) ombix_error(ombix_S,"invalid 'self' in function 'get'",NULL);
@@ -115,8 +116,9 @@ static int ombix_pkg_Foo_delete00(lua_State* ombix_S)
 {
 #ifndef OMBIX_RELEASE
  ombix_Error ombix_err;
+ void* ombix_self;
  if (
- !ombix_isusertype(ombix_S,1,"Foo",0,&ombix_err) ||
+ !ombix_checkself(ombix_S,1,"Foo",&ombix_err,&ombix_self) ||
  !ombix_isnoobj(ombix_S,2,&ombix_err)
  )
  goto ombix_lerror;
@@ -124,7 +126,7 @@ static int ombix_pkg_Foo_delete00(lua_State* ombix_S)
 #endif
  OMBIX_TRY {
  {
-  Foo* self = (Foo*)  ombix_toobject(ombix_S,1,"Foo",0);
+  Foo* self = (Foo*)  OMBIX_CHECKED(ombix_self,ombix_toobject(ombix_S,1,"Foo",0));
 #ifndef OMBIX_RELEASE
  if (!self) ombix_error(ombix_S,"invalid 'self' in function 'delete'",NULL);
 #endif
@@ -220,9 +222,10 @@ static int ombix_pkg_List_at00(lua_State* ombix_S)
 {
 #ifndef OMBIX_RELEASE
  ombix_Error ombix_err;
+ void* ombix_self;
  long long ombix_arg2;
  if (
- !ombix_isusertype(ombix_S,1,"List",0,&ombix_err) ||
+ !ombix_checkself(ombix_S,1,"List",&ombix_err,&ombix_self) ||
  !ombix_checkinteger(ombix_S,2,"int",OMBIX_RANGE(int),&ombix_err,&ombix_arg2) ||
  !ombix_isnoobj(ombix_S,3,&ombix_err)
  )
@@ -231,7 +234,7 @@ static int ombix_pkg_List_at00(lua_State* ombix_S)
 #endif
  OMBIX_TRY {
  {
-  List* self = (List*)  ombix_toobject(ombix_S,1,"List",0);
+  List* self = (List*)  OMBIX_CHECKED(ombix_self,ombix_toobject(ombix_S,1,"List",0));
   int i = ((int)  OMBIX_CHECKED(ombix_arg2,ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),0)));
 #ifndef OMBIX_RELEASE
  if (!self) ombix_error(ombix_S,"invalid 'self' in function 'at'",NULL);
@@ -257,8 +260,9 @@ static int ombix_pkg_Vec_neg00(lua_State* ombix_S)
 {
 #ifndef OMBIX_RELEASE
  ombix_Error ombix_err;
+ void* ombix_self;
  if (
- !ombix_isusertype(ombix_S,1,"const Vec",0,&ombix_err) ||
+ !ombix_checkself(ombix_S,1,"const Vec",&ombix_err,&ombix_self) ||
  !ombix_isnoobj(ombix_S,2,&ombix_err)
  )
  goto ombix_lerror;
@@ -266,7 +270,7 @@ static int ombix_pkg_Vec_neg00(lua_State* ombix_S)
 #endif
  OMBIX_TRY {
  {
-  const Vec* self = (const Vec*)  ombix_toobject(ombix_S,1,"Vec",0);
+  const Vec* self = (const Vec*)  OMBIX_CHECKED(ombix_self,ombix_toobject(ombix_S,1,"Vec",0));
 #ifndef OMBIX_RELEASE
  if (!self) ombix_error(ombix_S,"invalid 'self' in function 'neg'",NULL);
 #endif
@@ -548,8 +552,17 @@ struct Item {
                                  ' return ombix_pkg_Item_get02', 1, true)
       local const = string.find(g, 'ombix_isusertype(ombix_S,1,"const Item",0,NULL))\n return ombix_pkg_Item_get00', 1, true)
       assert(static and nonconst and const and static < nonconst and nonconst < const, g)
-      assert(T.has(B.wrapper(text, "ombix_pkg_Item_get00"), '"const Item& get() const\\nItem& get()\\n' ..
+      local first = B.wrapper(text, "ombix_pkg_Item_get00")
+      assert(T.has(first, '"const Item& get() const\\nItem& get()\\n' ..
                    'static Item* get(int k)"'))
+      -- a later overload takes the object its check read once the chain tried it;
+      -- the first checks only at the end of a failed chain, and converts again
+      local later = B.wrapper(text, "ombix_pkg_Item_get01")
+      assert(T.has(later, ' !ombix_checkself(ombix_S,1,"Item",&ombix_err,&ombix_self) ||\n') and
+             T.has(later, '  Item* self = (Item*) (ombix_tried ? ombix_self : ombix_toobject(ombix_S,1,"Item",0));\n'), later)
+      assert(T.has(first, ' !ombix_isusertype(ombix_S,1,"const Item",0,&ombix_err) ||\n') and
+             T.has(first, '  const Item* self = (const Item*)  ombix_toobject(ombix_S,1,"Item",0);\n') and
+             not T.has(first, "ombix_self"), first)
     end },
 
   { "wrapper_variants", function ()

@@ -402,6 +402,37 @@ TEST_F(Conversions, objects_convert_to_every_base_and_nothing_else) {
   EXPECT_EQ(eval("ombix.type(ombix.cast(w, 'Part'))"), "Part");
 }
 
+// A method's self check reads the box once for its answer and the object's
+// address: both as the check and the conversion it stands for give them, a
+// base part that does not start at the object's address included.
+TEST_F(Conversions, self_check_answers_as_usertype_and_gives_the_converted_address) {
+  Whole gone{3, 4};
+  ombix_pushusertype(L, &gone, "Whole");
+  ombix_unbind(L, -1);
+  const int objects = lua_gettop(L) + 1;
+  ombix_pushusertype(L, &w, "Whole");
+  ombix_pushusertype(L, &w, "const Whole");
+  ombix_pushusertype(L, &w, "Other");
+  lua_pushnil(L);
+  lua_pushinteger(L, 7);
+  lua_pushlightuserdata(L, &w);
+  const int absent = lua_gettop(L) + 1;
+  for (int lo = objects - 1; lo <= absent; lo++) {
+    for (const char* type : {"Whole", "const Whole", "First", "Part", "const Part", "Other"}) {
+      ombix_Error want = {-1, -1, nullptr}, got = want;
+      void* self = &gone;
+      int accepted = ombix_isusertype(L, lo, type, 0, &want);
+      EXPECT_EQ(ombix_checkself(L, lo, type, &got, &self), accepted) << lo << " as " << type;
+      EXPECT_EQ(self, accepted ? ombix_toobject(L, lo, type, nullptr) : nullptr) << lo << " as " << type;
+      EXPECT_EQ(got.index, want.index);
+      EXPECT_EQ(got.array, want.array);
+      EXPECT_EQ(got.type, want.type);
+      EXPECT_EQ(lua_gettop(L), absent - 1);
+    }
+  }
+  EXPECT_EQ(ombix_toobject(L, objects, "Part", nullptr), &w.part) << "the case that converts";
+}
+
 // A part's box keeps its owner's box alive and is emptied with it.
 TEST_F(Conversions, parts_keep_their_owner_and_go_with_it) {
   ombix_pushusertype(L, &w, "Whole");
