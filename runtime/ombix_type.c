@@ -405,33 +405,35 @@ int ombix_downcast (const ombix_Type* t, const ombix_Type* base, void** p)
 ** or a box whose object is gone
 */
 
-/* the box read once for the check and the conversion */
-int ombix_checkself (lua_State* L, int lo, const char* type, ombix_Error* err, void** self)
+/* the address of the object of the box b (at lo, of a registered type) as one
+   of type */
+static void* addressas (lua_State* L, int lo, ombix_Box* b, const char* type)
 {
-  ombix_Box* b = ombix_tobox(L, lo);
-  if (b != NULL && b->type != NULL && ombix_countsas(b->type, type)) {
-    void* p = ombix_giveaddress(L, lo, b);
-    const char* plain = ombix_plainname(type);
-    if (!samename(b->type->plain->name, plain) && !ombix_upcast(b->type->plain, &p, plain))
-      p = NULL;
-    *self = p;
-    return 1;
-  }
-  *self = NULL;
-  return ombix_isusertype(L, lo, type, 0, err);
+  void* p = ombix_giveaddress(L, lo, b);
+  type = ombix_plainname(type);
+  if (samename(b->type->plain->name, type))         /* the usual case */
+    return p;
+  return ombix_upcast(b->type->plain, &p, type) ? p : NULL;
 }
 
 void* ombix_toobject (lua_State* L, int narg, const char* type, void* def)
 {
   ombix_Box* b = ombix_tobox(L, narg);
-  void* p;
   if (b == NULL)
     return isabsent(L, narg) ? def : NULL;
   if (b->type == NULL)
     return NULL;
-  p = ombix_giveaddress(L, narg, b);
-  type = ombix_plainname(type);
-  if (samename(b->type->plain->name, type))         /* the usual case */
-    return p;
-  return ombix_upcast(b->type->plain, &p, type) ? p : NULL;
+  return addressas(L, narg, b, type);
+}
+
+/* the box read once for the check and the conversion */
+int ombix_checkself (lua_State* L, int lo, const char* type, ombix_Error* err, void** self)
+{
+  ombix_Box* b = ombix_tobox(L, lo);
+  if (b != NULL && b->type != NULL && ombix_countsas(b->type, type)) {
+    *self = addressas(L, lo, b, type);
+    return 1;
+  }
+  *self = NULL;
+  return ombix_isusertype(L, lo, type, 0, err);
 }

@@ -355,7 +355,7 @@ function classDeclaration:checktype ()
       self.type, self.ptr = "signed char*", nil
     end
     if not self.ptr then
-      self.mod = gsub(gsub(gsub(self.mod, "%f[%w_]u?n?signed%f[^%w_]", ""), "^%s+", ""), "%s+$", "")
+      self.mod = trim(gsub(self.mod, "%f[%w_]u?n?signed%f[^%w_]", ""))
       if const and not hasword(self.mod, "const") then
         self.mod = gsub("const " .. self.mod, "%s+$", "")
       end
@@ -676,13 +676,14 @@ end
 
 -- How a conversion takes the value that its check gave: where a release build
 -- drops the checks, in a checked build; where the checks run only once the
--- chain has tried later overloads, when it has.
-function inchecked (value, conversion)
-  return "OMBIX_CHECKED(" .. value .. "," .. conversion .. ")"
-end
+-- chain has tried later overloads, when it has. Each is the text before the
+-- value, between it and the conversion, and after.
+inchecked = { "OMBIX_CHECKED(", ",", ")" }
+whentried = { "(ombix_tried ? ", " : ", ")" }
 
-function whentried (value, conversion)
-  return "(ombix_tried ? " .. value .. " : " .. conversion .. ")"
+-- The conversion taking value as checked (inchecked or whentried) says.
+function takechecked (checked, value, conversion)
+  return checked[1] .. value .. checked[2] .. conversion .. checked[3]
 end
 
 -- The conversion of the value at narg (to a kind's C value), which takes the
@@ -691,7 +692,7 @@ function classDeclaration:conversion (kind, narg, def, checked)
   local conversion = kind.to .. "(ombix_S," .. narg .. "," .. rangearg(kind, self) .. def .. ")"
   local value = checked and checkedlocal(self, kind, narg)
   if value then
-    return checked(value, conversion)
+    return takechecked(checked, value, conversion)
   end
   return conversion
 end

@@ -481,15 +481,14 @@ function classFunction:outchecks (w)
   end
 end
 
--- The conversion of a method's object (codepieces): where its check gave the
--- address (ombix_self), the address taken as w.checked takes a checked value
--- (inchecked, whentried).
+-- The conversion of a method's object (codepieces, as it names the class):
+-- where its check gave the address (ombix_self), the address taken as w.checked
+-- takes a checked value (takechecked).
 local function selfconversion (w)
   local conversion = codepieces("ombix_toobject(ombix_S,1,\"", w.ptype, "\",0)")
-  if w.checked == inchecked then
-    return codepieces("OMBIX_CHECKED(ombix_self,", conversion, ")")
-  elseif w.checked == whentried then
-    return codepieces("(ombix_tried ? ombix_self : ", conversion, ")")
+  local checked = w.checked
+  if checked then
+    return codepieces(checked[1], "ombix_self", checked[2], conversion, checked[3])
   end
   return conversion
 end
@@ -663,7 +662,7 @@ function classFunction:outfailure (w)
     output("ombix_lerror:\n")
     output(" {")
     output(" ombix_Tried ombix_failed = {&ombix_err,ombix_tried};")
-    output(" return " .. self:previousoverload() .. "(ombix_S,&ombix_failed);")
+    outputjoined(" return ", self:previousoverload(), "(ombix_S,&ombix_failed);")
     output(" }")
   end
 end
