@@ -391,19 +391,6 @@ OMBIX_COMPAT_INLINE int ombix_floatfits (int range, lua_Number f)
   return f != 0 && f > -1 && f < 2 * half;
 }
 
-OMBIX_COMPAT_INLINE int ombix_fastisinteger (lua_State* L, int lo, const char* type, int range,
-                                             int def, ombix_Error* err)
-{
-  long long i;
-  if (ombix_compat_tointeger(L, lo, &i)) {
-    if (ombix_intfits(range, i))
-      return 1;
-  }
-  else if (ombix_floatfits(range, lua_tonumber(L, lo)))
-    return 1;
-  return (ombix_isinteger)(L, lo, type, range, def, err);
-}
-
 /* The value of a plain number at narg that the range holds, as its conversion
    gives it, and 1; 0 for any other value, which the runtime converts. Not 0,
    which an absent argument reads as. */
@@ -424,6 +411,14 @@ OMBIX_COMPAT_INLINE int ombix_fastreadinteger (lua_State* L, int narg, int range
     return 1;
   }
   return 0;
+}
+
+/* a value that the fast read takes passes; the runtime answers for the rest */
+OMBIX_COMPAT_INLINE int ombix_fastisinteger (lua_State* L, int lo, const char* type, int range,
+                                             int def, ombix_Error* err)
+{
+  long long i;
+  return ombix_fastreadinteger(L, lo, range, &i) || (ombix_isinteger)(L, lo, type, range, def, err);
 }
 
 OMBIX_COMPAT_INLINE int ombix_fastreadunsigned (lua_State* L, int narg, int range,
