@@ -406,8 +406,9 @@ int ombix_downcast (const ombix_Type* t, const ombix_Type* base, void** p)
 */
 
 /* the address of the object of the box b (at lo, of a registered type) as one
-   of type */
-static void* addressas (lua_State* L, int lo, ombix_Box* b, const char* type)
+   of type; ombix_toobject writes it out again, where the shared function cost
+   one more instruction in every method call of a release build */
+static inline void* addressas (lua_State* L, int lo, ombix_Box* b, const char* type)
 {
   void* p = ombix_giveaddress(L, lo, b);
   type = ombix_plainname(type);
@@ -419,11 +420,16 @@ static void* addressas (lua_State* L, int lo, ombix_Box* b, const char* type)
 void* ombix_toobject (lua_State* L, int narg, const char* type, void* def)
 {
   ombix_Box* b = ombix_tobox(L, narg);
+  void* p;
   if (b == NULL)
     return isabsent(L, narg) ? def : NULL;
   if (b->type == NULL)
     return NULL;
-  return addressas(L, narg, b, type);
+  p = ombix_giveaddress(L, narg, b);
+  type = ombix_plainname(type);
+  if (samename(b->type->plain->name, type))
+    return p;
+  return ombix_upcast(b->type->plain, &p, type) ? p : NULL;
 }
 
 /* the box read once for the check and the conversion */
