@@ -211,6 +211,9 @@ do
   collectgarbage("collect")
   collectgarbage("collect")
   local grown = collectgarbage("count") - before
-  assert(grown < 64, string.format("%.0f KB left after 100000 lives", grown))
+  -- a table may still double here (from Lua 5.2 on the string hash is seeded
+  -- from the time, so where resizes fall varies by run): the bound leaves room
+  -- for that, and a leak of one box or table per life exceeds it many times over
+  assert(grown < 512, string.format("%.0f KB left after 100000 lives", grown))
   assert(live() == base)
 end
