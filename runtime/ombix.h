@@ -526,15 +526,21 @@ OMBIX_COMPAT_INLINE int ombix_fastreadexactunsigned (lua_State* L, int lo, int r
   lua_Number f;
   if (!ombix_compat_isintegral(L, lo))
     return 0;
+  /* a negative value that a signed range holds converts to 0: the runtime's */
   if (ombix_compat_tointeger(L, lo, &i)) {
-    *value = (unsigned long long)i;
-    return i >= 0 && ombix_intfits(range, i);
+    if (i >= 0) {
+      *value = (unsigned long long)i;
+      return ombix_intfits(range, i);
+    }
   }
-  f = lua_tonumber(L, lo);
-  if (ombix_floatfits(range, f) && f < (lua_Number)OMBIX_HALF(63)) {
+  else if (ombix_floatfits(range, f = lua_tonumber(L, lo)) && f < (lua_Number)OMBIX_HALF(63)) {
     i = (long long)f;
-    *value = (unsigned long long)i;
-    return i > 0 && (lua_Number)i == f;
+    if ((lua_Number)i != f)
+      return 0;
+    if (i > 0) {
+      *value = (unsigned long long)i;
+      return 1;
+    }
   }
   return (ombix_readexactunsigned)(L, lo, range, value);
 }
