@@ -183,9 +183,10 @@ static int ombix_pkg_scale00(lua_State* ombix_S)
 {
 #ifndef OMBIX_RELEASE
  ombix_Error ombix_err;
+ void* ombix_arg1;
  lua_Number ombix_arg2;
  if (
- !ombix_isobject(ombix_S,1,"const Vec",0,&ombix_err) ||
+ !ombix_checkobject(ombix_S,1,"const Vec",&ombix_err,&ombix_arg1) ||
  !ombix_checknumber(ombix_S,2,&ombix_err,&ombix_arg2) ||
  !ombix_isnoobj(ombix_S,3,&ombix_err)
  )
@@ -194,7 +195,7 @@ static int ombix_pkg_scale00(lua_State* ombix_S)
 #endif
  OMBIX_TRY {
  {
-  const Vec* v = ((const Vec*)  ombix_toobject(ombix_S,1,"const Vec",0));
+  const Vec* v = ((const Vec*)  OMBIX_CHECKED(ombix_arg1,ombix_toobject(ombix_S,1,"const Vec",0)));
   double k = ((double)  OMBIX_CHECKED(ombix_arg2,ombix_tonumber(ombix_S,2,0)));
  {
   Vec ombix_ret =  scale(*v,k);
