@@ -197,7 +197,7 @@ static void joinfamilies (lua_State* L, ombix_Type* a, ombix_Type* b)
   lua_rawgeti(L, LUA_REGISTRYINDEX, b->boxes);
   lua_pushnil(L);
   while (lua_next(L, -2)) {
-    if (lua_type(L, -2) == LUA_TLIGHTUSERDATA) {
+    if (lua_type(L, -2) != LUA_TSTRING) {      /* an address, not "__mode" */
       lua_pushvalue(L, -2);
       lua_rawget(L, -5);
       if (ombix_boxvalue(L, -1) == NULL) {    /* none, or emptied */
