@@ -25,6 +25,11 @@ static int popnamematches (lua_State* L, const char* type)
 /* the class table of N, for N or const N, for the table at lo */
 static int lua_isusertable (lua_State* L, int lo, const char* type)
 {
+  /* the class table of type itself (every constructor call passes it), told
+     without a lookup by its name */
+  ombix_Type* t = ombix_findtype(L, type);
+  if (t != NULL && lua_topointer(L, lo) == t->classtable)
+    return 1;
   lua_pushvalue(L, lo);
   lua_rawget(L, LUA_REGISTRYINDEX);
   return popnamematches(L, type);

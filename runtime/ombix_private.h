@@ -143,6 +143,7 @@ typedef struct ombix_Type {
   struct ombix_Type* twin;    /* const T, for T and for const T */
   int isconst;
   int metatable;              /* registry reference of its metatable */
+  const void* classtable;     /* that metatable, its class table, told by its address */
   int heldmetatable;          /* the one of its held boxes (registry reference; LUA_NOREF until
                                  needed) */
   int emptiedmetatable;       /* the one of its boxes whose object Lua gave up by ombix_unbind

@@ -72,6 +72,7 @@ static ombix_Type* newrecord (lua_State* L, int types, const char* name)
   ombix_compat_setuservalue(L, -2);
   lua_pushstring(L, name);
   lua_rawget(L, LUA_REGISTRYINDEX);
+  t->classtable = lua_topointer(L, -1);
   t->metatable = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_pushstring(L, name);
   lua_insert(L, -2);
