@@ -572,8 +572,8 @@ static int class_equal_event (lua_State* L)
   }
   a = ombix_boxvalue(L, 1);
   b = ombix_boxvalue(L, 2);
-  ombix_upcast(ombix_boxtype(L, 1)->plain, &a, common->name);
-  ombix_upcast(ombix_boxtype(L, 2)->plain, &b, common->name);
+  ombix_upcast(ombix_boxtype(L, 1)->plain, &a, ombix_recordname(common));
+  ombix_upcast(ombix_boxtype(L, 2)->plain, &b, ombix_recordname(common));
   lua_pushboolean(L, a != NULL && a == b);
   return 1;
 }

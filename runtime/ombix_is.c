@@ -267,14 +267,14 @@ int ombix_isarraysize (lua_State* L, int lo, double size, ombix_Error* err)
 int ombix_isexactobject (lua_State* L, int lo, const char* type)
 {
   ombix_Box* b = ombix_tobox(L, lo);
-  return b != NULL && b->value != NULL && b->type != NULL && namematches(b->type->name, type);
+  return b != NULL && b->value != NULL && b->type != NULL && namematches(ombix_recordname(b->type), type);
 }
 
 /* the box's object is of the very type: its address needs no conversion */
 int ombix_readexactobject (lua_State* L, int lo, const char* type, void** object)
 {
   ombix_Box* b = ombix_tobox(L, lo);
-  if (b != NULL && b->value != NULL && b->type != NULL && namematches(b->type->name, type)) {
+  if (b != NULL && b->value != NULL && b->type != NULL && namematches(ombix_recordname(b->type), type)) {
     *object = ombix_giveaddress(L, lo, b);
     return 1;
   }

@@ -138,7 +138,6 @@ typedef struct ombix_Base {
 } ombix_Base;
 
 typedef struct ombix_Type {
-  const char* name;           /* kept in the record's block, after the record */
   struct ombix_Type* plain;   /* T, for T and for const T */
   struct ombix_Type* twin;    /* const T, for T and for const T */
   int isconst;
@@ -158,6 +157,9 @@ typedef struct ombix_Type {
   ombix_Base* bases;          /* its public bases in declaration order, the first one that of
                                  the metatable chain; in a block the record's user value holds */
 } ombix_Type;
+
+/* the record's type name, kept in its block after the record */
+#define ombix_recordname(t)	((const char*)((t) + 1))
 
 /* the block of a box, the full userdata that stands for a C object in Lua */
 typedef struct ombix_Box {
