@@ -297,10 +297,27 @@ function showcode (s)
   return cspelling(gsub(gsub(s, "%s+", " "), " ([,%)])", "%1"))
 end
 
+-- A type without its "const" words; most types have none, and the test is
+-- cheaper than the substitution.
+function unconst (type)
+  if not strfind(type, "const ", 1, true) then
+    return type
+  end
+  return (string_gsub(type, "const ", ""))
+end
+
+-- A name without the scopes before its last "::".
+function unscoped (name)
+  if not strfind(name, "::", 1, true) then
+    return name
+  end
+  return (string_gsub(name, "^.*::", ""))
+end
+
 -- The kind of a basic type and the C type its pushes cast to (_kinds, in the
 -- marshalling of declarations), or nil.
 function isbasic (type)
-  local t = gsub(type, "const ", "")
+  local t = unconst(type)
   local m, t = applytypedef(t)
   local b = _basic[t]
   if b then
@@ -314,6 +331,9 @@ end
 
 -- Whether a text of blank-separated words holds the word w.
 function hasword (s, w)
+  if s == "" then
+    return false
+  end
   return strfind(" " .. s .. " ", "%s" .. w .. "%s") ~= nil
 end
 
@@ -350,6 +370,22 @@ function split (s, t)
   -- the text is trimmed, so the rest carries no trailing white space
   l.n = l.n + 1
   l[l.n] = strsub(ns, pos)
+  return l
+end
+
+-- The blank-separated words of s, as split(s, "%s%s*") gives them: one empty
+-- word for a blank text.
+function words (s)
+  local l, n = {}, 0
+  for w in string.gfind(s, "%S+") do
+    n = n + 1
+    l[n] = w
+  end
+  if n == 0 then
+    n = 1
+    l[1] = ""
+  end
+  l.n = n
   return l
 end
 
@@ -441,27 +477,68 @@ function concatparam (line, ...)
   return table.concat(buf, "", 1, n)
 end
 
+-- The write method of every file handle, called without looking it up in the
+-- handle's metatable; and each byte's one-character string, so that the last
+-- character of a fragment is found without making a string.
+local filewrite = _STDOUT.write
+local charof = {}
+for c = 0, 255 do charof[c] = strchar(c) end
+
+-- Writes a fragment after one that ended with cont; returns its last character
+-- (cont again for an empty fragment).
+local function put (out, cont, f)
+  local c = strbyte(f, 1)
+  if not c then
+    return cont
+  end
+  if cont and wordstart[c] and not nospace[cont] then
+    filewrite(out, " ", f)
+  else
+    filewrite(out, f)
+  end
+  return charof[strbyte(f, -1)]
+end
+
 -- select rather than a table of the fragments: output runs for every fragment of
--- the binding file, and its garbage would be most of the generator's.
+-- the binding file, and its garbage would be most of the generator's. Most calls
+-- write one fragment, which goes out with its blank and line break in one write.
 function output (...)
   local count = select("#", ...)
-  local cont = _cont
-  local out = _OUTPUT
-  local f
+  if count == 0 then
+    return
+  end
+  local out, cont = _OUTPUT, _cont
+  local f = ...
+  if count == 1 then
+    local c = strbyte(f, 1)
+    if not c then
+      return
+    end
+    local last = strbyte(f, -1)
+    local blank = cont and wordstart[c] and not nospace[cont]
+    if breakers[last] then
+      if blank then
+        filewrite(out, " ", f, "\n")
+      else
+        filewrite(out, f, "\n")
+      end
+      _cont = nil
+    else
+      if blank then
+        filewrite(out, " ", f)
+      else
+        filewrite(out, f)
+      end
+      _cont = charof[last]
+    end
+    return
+  end
   for i = 1, count do
     f = select(i, ...)
-    local c = strbyte(f, 1)
-    if c then
-      if cont and wordstart[c] and not nospace[cont] then
-        out:write(" ", f)
-      else
-        out:write(f)
-      end
-      cont = strsub(f, -1)
-    end
+    cont = put(out, cont, f)
   end
-  if f and breakers[strbyte(f, -1)] then
-    out:write("\n")
+  if breakers[strbyte(f, -1)] then
+    filewrite(out, "\n")
     cont = nil
   end
   _cont = cont
@@ -515,6 +592,6 @@ function outputjoined (first, ...)
     out:write("\n")
     _cont = nil
   else
-    _cont = strchar(c)
+    _cont = charof[c]
   end
 end

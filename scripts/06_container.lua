@@ -110,7 +110,7 @@ end
 
 -- declare records a name the container declares (see qualifynames).
 function classContainer:declare (name)
-  self.declared[gsub(name, "^.*::", "")] = true
+  self.declared[unscoped(name)] = true
 end
 
 function classContainer:append (t)
@@ -187,7 +187,7 @@ function classContainer:applytypedef (type)
   if td then
     return resolvetypedef(td)
   end
-  local basetype = gsub(type, "^.*::", "")
+  local basetype = unscoped(type)
   local env = self
   while env do
     td = env.typedefindex and env.typedefindex[basetype]
@@ -229,7 +229,7 @@ function classContainer:isenum (type)
   if global_enums[type] then
     return true
   end
-  local basetype = gsub(type, "^.*::", "")
+  local basetype = unscoped(type)
   local env = self
   while env do
     if env.enumindex and env.enumindex[basetype] then
@@ -608,7 +608,7 @@ local function friend (text)
   outer:parse(gsub(text, "^%s*friend%s+", ""), nil)
   push(class)
   for i = n + 1, outer.n do
-    outer[i].name = gsub(outer[i].name, "^.*::", "")
+    outer[i].name = unscoped(outer[i].name)
   end
 end
 

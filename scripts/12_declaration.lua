@@ -31,7 +31,7 @@ end
 
 -- Type and modifiers from a text: the last word is the type, the others the modifiers.
 local function typeandmod (t, s)
-  local w = split(s, "%s%s*")
+  local w = words(s)
   t.type = w[w.n]
   t.mod = nonempty(concat(w, 1, w.n - 1))
   return t
@@ -243,7 +243,7 @@ function Declaration (s, kind, param)
   end
 
   -- no pointer or reference mark
-  local w = split(s, "%s%s*")
+  local w = words(s)
   local d = {}
   if kind == "var" then
     local last = w.n
@@ -304,7 +304,7 @@ function classDeclaration:checkname (param)
   local bare = unqualified(self.name)
   if strsub(bare, 1, 1) == "[" and not findtype(self.type) then
     self.name = self.type .. bare
-    local w = split(self.mod, "%s%s*")
+    local w = words(self.mod)
     self.type = w[w.n]
     self.mod = nonempty(concat(w, 1, w.n - 1))
     self:buildnames()
@@ -460,7 +460,7 @@ end
 
 -- The C type of a declaration's value as the binding writes it: modifiers and type.
 local function ctypename (d)
-  local t = gsub(d.type, "const ", "")
+  local t = unconst(d.type)
   if d.mod ~= "" then
     return d.mod .. " " .. t
   end
@@ -484,7 +484,7 @@ local function integerrange (d)
 end
 
 local function enumrange (d)
-  local t = gsub(d.type, "const ", "")
+  local t = unconst(d.type)
   return t, enumrangename(t)
 end
 
@@ -544,7 +544,7 @@ _kinds = {
 function kindof (d)
   local name = isbasic(d.type)
   if name == "integer" then
-    if isenum(gsub(d.type, "const ", "")) then
+    if isenum(unconst(d.type)) then
       name = "enum"
     elseif hasword(d.mod, "unsigned") then
       name = "unsigned"
@@ -986,7 +986,7 @@ function classDeclaration:setarray (narg)
     return
   end
   local kind = kindof(self)
-  local etype = gsub(self.type, "const ", "")
+  local etype = unconst(self.type)
   output(" {")
   output(" int i;")
   output(" for(i=0; i<" .. self.dim .. ";i++)")
