@@ -314,16 +314,42 @@ function unscoped (name)
   return (string_gsub(name, "^.*::", ""))
 end
 
+-- The kind of a basic type, or nil, as the current scope's type aliases resolve it.
+local function basickind (type)
+  local m, t = applytypedef(unconst(type))
+  local b = _basic[t]
+  if b == "integer" and hasword(m, "unsigned") then
+    return "unsigned"
+  end
+  return b
+end
+
+-- What basickind gave for each type in one scope: the wrappers ask it of the same
+-- few types again and again. It is forgotten when the scope changes, and when an
+-- entity, alias or enumeration that may change an answer is added.
+local basickinds, basicscope = {}, false
+
+function forgetbasickinds ()
+  if next(basickinds) ~= nil then
+    basickinds = {}
+  end
+  basicscope = false
+end
+
 -- The kind of a basic type and the C type its pushes cast to (_kinds, in the
 -- marshalling of declarations), or nil.
 function isbasic (type)
-  local t = unconst(type)
-  local m, t = applytypedef(t)
-  local b = _basic[t]
+  local scope = classContainer.curr
+  if scope ~= basicscope then
+    forgetbasickinds()
+    basicscope = scope
+  end
+  local b = basickinds[type]
+  if b == nil then
+    b = basickind(type) or false
+    basickinds[type] = b
+  end
   if b then
-    if b == "integer" and hasword(m, "unsigned") then
-      b = "unsigned"
-    end
     return b, _kinds[b] and _kinds[b].ctype
   end
   return nil

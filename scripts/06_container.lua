@@ -114,6 +114,7 @@ function classContainer:declare (name)
 end
 
 function classContainer:append (t)
+  forgetbasickinds()
   self.n = self.n + 1
   self[self.n] = t
   t.parent = self
@@ -125,6 +126,7 @@ function classContainer:append (t)
 end
 
 function classContainer:appendtypedef (t)
+  forgetbasickinds()
   local namespace = getnamespace(classContainer.curr)
   self.typedefs.ombix_n = self.typedefs.ombix_n + 1
   self.typedefs[self.typedefs.ombix_n] = t
@@ -152,6 +154,7 @@ function classContainer:appendusertype (t)
 end
 
 function classContainer:appendenum (t)
+  forgetbasickinds()
   local namespace = getnamespace(classContainer.curr)
   self.enums.ombix_n = self.enums.ombix_n + 1
   self.enums[self.enums.ombix_n] = t
