@@ -510,21 +510,6 @@ local filewrite = _STDOUT.write
 local charof = {}
 for c = 0, 255 do charof[c] = strchar(c) end
 
--- Writes a fragment after one that ended with cont; returns its last character
--- (cont again for an empty fragment).
-local function put (out, cont, f)
-  local c = strbyte(f, 1)
-  if not c then
-    return cont
-  end
-  if cont and wordstart[c] and not nospace[cont] then
-    filewrite(out, " ", f)
-  else
-    filewrite(out, f)
-  end
-  return charof[strbyte(f, -1)]
-end
-
 -- select rather than a table of the fragments: output runs for every fragment of
 -- the binding file, and its garbage would be most of the generator's. Most calls
 -- write one fragment, which goes out with its blank and line break in one write.
@@ -561,7 +546,15 @@ function output (...)
   end
   for i = 1, count do
     f = select(i, ...)
-    cont = put(out, cont, f)
+    local c = strbyte(f, 1)
+    if c then
+      if cont and wordstart[c] and not nospace[cont] then
+        filewrite(out, " ", f)
+      else
+        filewrite(out, f)
+      end
+      cont = charof[strbyte(f, -1)]
+    end
   end
   if breakers[strbyte(f, -1)] then
     filewrite(out, "\n")
@@ -592,12 +585,25 @@ local function flatten (all, n, code)
   return n
 end
 
+-- The pieces of the last outputcode, kept for the next: a table for every line
+-- that names an entity was garbage the collector had to follow. Slots past the
+-- count hold pieces written before.
+local codeline = {}
+
 -- The arguments written as one fragment, as outputjoined writes them, each list
 -- of codepieces among them in its place.
 function outputcode (...)
-  local all = {}
-  local n = flatten(all, 0, codepieces(...))
-  outputjoined(unpack(all, 1, n))
+  local n = 0
+  for i = 1, select("#", ...) do
+    local piece = select(i, ...)
+    if rawtype(piece) == "table" then
+      n = flatten(codeline, n, piece)
+    else
+      n = n + 1
+      codeline[n] = piece
+    end
+  end
+  outputjoined(unpack(codeline, 1, n))
 end
 
 -- The pieces written as if they were one fragment, without joining them: a line
