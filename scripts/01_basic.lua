@@ -510,9 +510,8 @@ local filewrite = _STDOUT.write
 local charof = {}
 for c = 0, 255 do charof[c] = strchar(c) end
 
--- select rather than a table of the fragments: output runs for every fragment of
--- the binding file, and its garbage would be most of the generator's. Most calls
--- write one fragment, which goes out with its blank and line break in one write.
+-- Most calls write one fragment, which goes out with its blank and line break in
+-- one write and makes no table.
 function output (...)
   local count = select("#", ...)
   if count == 0 then
@@ -544,8 +543,15 @@ function output (...)
     end
     return
   end
+  outputlist({ ... }, count)
+end
+
+-- The fragments list[1] to list[count], written as output writes its arguments.
+function outputlist (list, count)
+  local out, cont = _OUTPUT, _cont
+  local f
   for i = 1, count do
-    f = select(i, ...)
+    f = list[i]
     local c = strbyte(f, 1)
     if c then
       if cont and wordstart[c] and not nospace[cont] then
@@ -556,7 +562,7 @@ function output (...)
       cont = charof[strbyte(f, -1)]
     end
   end
-  if breakers[strbyte(f, -1)] then
+  if f and breakers[strbyte(f, -1)] then
     filewrite(out, "\n")
     cont = nil
   end

@@ -147,19 +147,21 @@ function Declaration (s, kind, param)
   if kind == "var" and (s == "" or s == "void") then
     return _Declaration({ type = "void", kind = kind }, param)
   end
-  if has(s, "...") then
+  -- most declarators hold none of the marks tested one by one below
+  local marked = strfind(s, "[%.<>&%(%[%*]") ~= nil
+  if marked and has(s, "...") then
     unsupported("variadic parameter list (...) is not supported")
   end
-  if has(s, "<") or has(s, ">") then
+  if marked and (has(s, "<") or has(s, ">")) then
     unsupported("the template type of '" .. showcode(s) .. "' is not supported (templates are not bound)")
   end
-  if strfind(s, "%f[%w_]va_list%f[^%w_]") then
+  if has(s, "va_list") and strfind(s, "%f[%w_]va_list%f[^%w_]") then
     unsupported("variadic argument list 'va_list' is not supported")
   end
-  if has(s, "&&") then
+  if marked and has(s, "&&") then
     unsupported("rvalue reference '" .. showcode(s) .. "' is not supported")
   end
-  if has(s, "(") then
+  if marked and has(s, "(") then
     unsupported("function pointer '" .. showcode(s) .. "' is not supported (callbacks are not bound yet)")
   end
   if has(s, "struct") or has(s, "union") or has(s, "enum") or has(s, "class") then
@@ -171,7 +173,9 @@ function Declaration (s, kind, param)
   if has(s, "const") then
     s = normaliseconst(s)
   end
-  if has(s, "[]") or strfind(s, "%[%s+%]") then
+  -- the aliases may have brought in marks
+  marked = strfind(s, "[%[%*&]") ~= nil
+  if marked and (has(s, "[]") or strfind(s, "%[%s+%]")) then
     -- an array of unknown size: a char array is a string, any other has no table form
     local b, _, before, name = strfind(s, "^(.-)%f[%w_]char%s+([_%w@]*)%s*%[%s*%]$")
     if b then
@@ -203,7 +207,7 @@ function Declaration (s, kind, param)
     return t
   end
 
-  local star, amp = has(s, "*"), has(s, "&")
+  local star, amp = marked and has(s, "*"), marked and has(s, "&")
   local t
   -- pointer to reference, then pointer to pointer
   if star and amp then
@@ -850,7 +854,7 @@ end
 
 function classDeclaration:declare (narg, checked)
   local f = self:builddeclaration(narg, checked)
-  output(unpack(f, 1, f.n))
+  outputlist(f, f.n)
 end
 
 -- The C++ object a view local is passed as, made from the view or, for an
