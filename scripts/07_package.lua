@@ -50,15 +50,43 @@ local function onlybreaks (s)
   return strrep("\n", linebreaks(s))
 end
 
+-- What gsub(code, "([^%w_])" .. word .. tail, ...) gives, where tail is anchored
+-- after the word and its captures are handed to replace: the plain search jumps
+-- from word to word, where the pattern is tried at every byte of the text.
+local function replaceafterword (code, word, tail, replace)
+  local pieces, n, copied = {}, 0, 1
+  local from, length = 2, strlen(word)
+  while true do
+    local at = strfind(code, word, from, true)
+    if not at then
+      break
+    end
+    local found = { strfind(code, tail, at + length) }
+    if found[1] and strfind(code, "^[^%w_]", at - 1) then
+      pieces[n + 1] = strsub(code, copied, at - 1)
+      pieces[n + 2] = replace(unpack(found, 3))
+      n = n + 2
+      copied = found[2] + 1
+      from = copied + 1
+    else
+      from = at + 1
+    end
+  end
+  if n == 0 then
+    return code
+  end
+  pieces[n + 1] = strsub(code, copied)
+  return table.concat(pieces)
+end
+
 -- "word *" (blanks and line breaks between them too) as the one word pseudo, the
 -- line breaks kept in front of it.
 local function pseudotype (code, word, pseudo)
-  code = gsub(code, "([^%w_])" .. word .. "[ \t]*%*", "%1" .. pseudo .. " ")
-  if not strfind(code, word .. "[ \t]*\n%s*%*") then
-    return code
-  end
-  return gsub(code, "([^%w_])" .. word .. "([ \t]*\n%s*)%*", function (before, blanks)
-    return before .. onlybreaks(blanks) .. pseudo .. " "
+  code = replaceafterword(code, word, "^[ \t]*%*", function ()
+    return pseudo .. " "
+  end)
+  return replaceafterword(code, word, "^([ \t]*\n%s*)%*", function (blanks)
+    return onlybreaks(blanks) .. pseudo .. " "
   end)
 end
 
@@ -1015,6 +1043,9 @@ end
 -- The $renaming and $ignore directives: lines of the package that comment
 -- removal left, read in text order; they leave empty lines.
 local function directives (code, V)
+  if not strfind(code, "\7", 1, true) then
+    return
+  end
   for pos, i in string.gfind(code, "()\7(%d+)\8") do
     local line = V[tonumber(i)]
     local _, _, word, rest = strfind(line, "^%$(%a+)%s*(.-)%s*$")
@@ -1075,16 +1106,24 @@ function classPackage:preprocess ()
     end
   end
 
+  -- the whole-text substitution of pattern, only where the text holds the plain
+  -- mark that every match of it holds
+  local function substitute (mark, pattern, replacement)
+    if strfind(code, mark, 1, true) then
+      code = gsub(code, pattern, replacement)
+    end
+  end
+
   -- protect Lua blocks, C blocks and verbatim lines
-  code = gsub(code, "(\n%s*)%$%[", "%1\1")
-  code = gsub(code, "\n(%s*)%$%]", closer("\2"))
+  substitute("$[", "(\n%s*)%$%[", "%1\1")
+  substitute("$]", "\n(%s*)%$%]", closer("\2"))
   balanced("\1", "\2", "$[", "$]")
-  code = gsub(code, "(%b\1\2)", keep(L, "[", "]"))
-  code = gsub(code, "(\n%s*)%$%<", "%1\3")
-  code = gsub(code, "\n(%s*)%$%>", closer("\4"))
+  substitute("\1", "(%b\1\2)", keep(L, "[", "]"))
+  substitute("$<", "(\n%s*)%$%<", "%1\3")
+  substitute("$>", "\n(%s*)%$%>", closer("\4"))
   balanced("\3", "\4", "$<", "$>")
-  code = gsub(code, "(%b\3\4)", keep(C, "<", ">"))
-  code = gsub(code, "\n(%s*)(%$[^%[%]][^\n]*)", function (ws, line)
+  substitute("\3", "(%b\3\4)", keep(C, "<", ">"))
+  substitute("$", "\n(%s*)(%$[^%[%]][^\n]*)", function (ws, line)
     tinsert(V, line)
     return "\n" .. ws .. "\7" .. getn(V) .. "\8"
   end)
@@ -1118,8 +1157,8 @@ function classPackage:preprocess ()
 
   -- These joins may take line breaks from between the words: they go in front of
   -- the joined word, so that the lines after it keep their numbers.
-  code = gsub(code, "[ \t]*@[ \t]*", "@")
-  if strfind(code, "%s@") or strfind(code, "@%s") then
+  substitute("@", "[ \t]*@[ \t]*", "@")
+  if strfind(code, "@", 1, true) and (strfind(code, "%s@") or strfind(code, "@%s")) then
     code = gsub(code, "([%w_]*)(%s*)@(%s*)", function (name, before, after)
       return onlybreaks(before .. after) .. name .. "@"
     end)
@@ -1135,9 +1174,9 @@ function classPackage:preprocess ()
   code = pseudotype(code, "char", "_cstring")
   code = pseudotype(code, "lua_State", "_lstate")
 
-  code = gsub(code, "\7%[(%d+)\n*%]\8", function (n) return L[tonumber(n)] end)
-  code = gsub(code, "\7<(%d+)\n*>\8", function (n) return C[tonumber(n)] end)
-  code = gsub(code, "\7(%d+)\8", function (n) return V[tonumber(n)] end)
+  substitute("\7[", "\7%[(%d+)\n*%]\8", function (n) return L[tonumber(n)] end)
+  substitute("\7<", "\7<(%d+)\n*>\8", function (n) return C[tonumber(n)] end)
+  substitute("\7", "\7(%d+)\8", function (n) return V[tonumber(n)] end)
   self.code = code
 end
 
