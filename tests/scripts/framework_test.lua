@@ -364,6 +364,23 @@ T.cases {
         "};",
       }, "\n"))
     end },
+  { "preprocessing_makes_pseudo_types_of_pointer_words", function ()
+      -- text, as the reader leaves it: a word glued to the one before it is a
+      -- word of its own, and line breaks go in front of the pseudo-type
+      local cases = {
+        { "f (void *void *x);", "f (_userdata _userdata x);" },
+        { "f (char*char*x);", "f (_cstring char*x);" },
+        { "f (avoid *a, void_t *b, voidp *c);", "f (avoid *a, void_t *b, voidp *c);" },
+        { "f (char\n  * s, void \t\n*\nq);", "f (\n_cstring  s, \n_userdata \nq);" },
+        { "f (lua_State**L, const char *\n*v);", "f (_lstate *L, const _cstring \n*v);" },
+        { "f (void\t*\t*p);", "f (_userdata \t*p);" },
+      }
+      for _, c in ipairs(cases) do
+        local p = _Package(_Container { name = "p", code = "\n" .. c[1] })
+        p:preprocess()
+        T.eq(p.code, "\n" .. c[2], c[1])
+      end
+    end },
   { "hasvar_reports_variables", function ()
       local p = fresh()
       append(setmetatable({}, classFeature))
