@@ -137,7 +137,7 @@ typedef struct ombix_Base {
   ombix_Cast down;            /* base* -> derived*; NULL: the address stays, unless up moves it */
 } ombix_Base;
 
-typedef struct ombix_Type {
+struct ombix_Type {
   struct ombix_Type* plain;   /* T, for T and for const T */
   struct ombix_Type* twin;    /* const T, for T and for const T */
   int isconst;
@@ -156,7 +156,7 @@ typedef struct ombix_Type {
   int nbases;
   ombix_Base* bases;          /* its public bases in declaration order, the first one that of
                                  the metatable chain; in a block the record's user value holds */
-} ombix_Type;
+};
 
 /* the record's type name, kept in its block after the record */
 #define ombix_recordname(t)	((const char*)((t) + 1))

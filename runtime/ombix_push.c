@@ -192,6 +192,13 @@ void ombix_pushusertype (lua_State* L, void* value, const char* type)
   ombix_pushbox(L, value, value ? ombix_findtype(L, type) : NULL);
 }
 
+void ombix_pushtyped (lua_State* L, void* value, const char* type, const ombix_Type* record)
+{
+  if (value && record == NULL)
+    record = ombix_findtype(L, type);
+  ombix_pushbox(L, value, value ? (ombix_Type*)record : NULL);
+}
+
 void ombix_makepeer (lua_State* L, int box)
 {
   if (ombix_compat_getusertable(L, box)) {
