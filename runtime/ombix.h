@@ -360,6 +360,9 @@ int ombix_arrayend (lua_State* L, int index, size_t dim);
 void ombix_open (lua_State* L);
 void* ombix_copy (lua_State* L, void* value, size_t size);
 void* ombix_clone (lua_State* L, void* value, lua_CFunction func);
+/* ombix_pushusertype(L, ombix_clone(L, value, func), type), with the runtime's
+   data of the state read once: the push of a fresh object that Lua owns */
+void ombix_pushclone (lua_State* L, void* value, lua_CFunction func, const char* type);
 /*
 ** A value result of a type that needs no destruction lives in its box, which
 ** Lua owns. ombix_newvalue pushes the box for an object of type of size bytes
@@ -788,7 +791,7 @@ inline void ombix_pushcopy (lua_State* L, const T& value, const char* type,
   if (p)
     ::new (p) T(value);
   else
-    ombix_pushusertype(L, ombix_clone(L, new T(value), collector), type);
+    ombix_pushclone(L, new T(value), collector, type);
 }
 
 /*

@@ -184,7 +184,7 @@ void ombix_pushcopy (lua_State* L, const void* value, size_t size, const char* t
   if (p)
     memcpy(p, value, size);
   else
-    ombix_pushusertype(L, ombix_clone(L, ombix_copy(L, (void*)value, size), NULL), type);
+    ombix_pushclone(L, ombix_copy(L, (void*)value, size), NULL, type);
 }
 
 void ombix_pushusertype (lua_State* L, void* value, const char* type)
