@@ -184,6 +184,9 @@ int ombix_checkclass (lua_State* L, int lo, const char* type, ombix_Error* err,
    gives its address as ombix_toobject converts it to type: NULL for nil or a
    box whose object is gone, which the wrapper reports as an invalid 'self' */
 int ombix_checkself (lua_State* L, int lo, const char* type, ombix_Error* err, void** self);
+/* the check of an object argument copied or reached by reference (ombix_isobject
+   with no default) that also gives its address as ombix_toobject converts it */
+int ombix_checkobject (lua_State* L, int lo, const char* type, ombix_Error* err, void** object);
 
 /*
 ** exact matches: the tests by which an overloaded name picks the overload whose

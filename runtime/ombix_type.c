@@ -443,3 +443,16 @@ int ombix_checkself (lua_State* L, int lo, const char* type, ombix_Error* err, v
   *self = NULL;
   return ombix_isusertype(L, lo, type, 0, err);
 }
+
+/* the same for an object copied or reached by reference: a box whose object is
+   gone fails, and the record of a failure is ombix_isobject's */
+int ombix_checkobject (lua_State* L, int lo, const char* type, ombix_Error* err, void** object)
+{
+  ombix_Box* b = ombix_tobox(L, lo);
+  if (b != NULL && b->value != NULL && b->type != NULL && ombix_countsas(b->type, type)) {
+    *object = addressas(L, lo, b, type);
+    return 1;
+  }
+  *object = NULL;
+  return ombix_isobject(L, lo, type, 0, err);
+}

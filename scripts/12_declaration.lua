@@ -681,16 +681,22 @@ function exactgiven (read)
 end
 
 -- The local that the check of the value at narg, of kind (the declaration's),
--- fills with the value its conversion takes (checkvalue), or nil: a value with
--- a default is converted where its default is evaluated, and an array is read
--- element by element. In the dispatcher, the locals its exact test filled.
+-- fills with the value its conversion takes (checkvalue; for an object copied
+-- or reached by reference, its address), or nil: a value with a default is
+-- converted where its default is evaluated, and an array is read element by
+-- element. In the dispatcher, the locals its exact test filled.
 local function checkedlocal (self, kind, narg, checked)
   if checked.exact then
     return checked.exact[narg]
   end
-  if kind and kind.checkvalue and self.def == "" and self:isonevalue() then
+  if (kind and kind.checkvalue or not kind and self.ptr ~= "*") and self.def == "" and self:isonevalue() then
     return "ombix_arg" .. narg
   end
+end
+
+-- The same for a setter's value at narg (checked as for its conversion).
+function classDeclaration:checkedvalue (narg, checked)
+  return checkedlocal(self, kindof(self), narg, checked)
 end
 
 -- The conversion taking value as checked says.
@@ -731,12 +737,16 @@ function classDeclaration:outvaluecheck (narg, checked)
   local flag = absent(self)
   local kind = kindof(self)
   local value = checked and checkedlocal(self, kind, narg, checked)
-  if value then
+  if value and kind then
     return kind.checkvalue .. "(ombix_S," .. narg .. "," .. checkargs(kind, self) .. "&ombix_err,&" ..
            value .. ")", " " .. kind.valuetype .. " " .. value .. ";"
   end
   if kind then
     return kind.is .. "(ombix_S," .. narg .. "," .. checkargs(kind, self) .. flag .. ",&ombix_err)"
+  end
+  if value then
+    return codepieces("ombix_checkobject(ombix_S,", narg, ",\"", self.type, "\",&ombix_err,&", value, ")"),
+           " void* " .. value .. ";"
   end
   -- an object copied or reached by reference must be there: nil is no object
   local check = self.ptr == "*" and "ombix_isusertype" or "ombix_isobject"
@@ -744,9 +754,17 @@ function classDeclaration:outvaluecheck (narg, checked)
 end
 
 -- The conversion of the object at narg to type (codepieces): its address as
--- an object of that type, a derived object's part of it.
-function objectconversion (type, narg, def)
-  return codepieces("ombix_toobject(ombix_S,", narg, ",\"", type, "\",", def, "));")
+-- an object of that type, a derived object's part of it; with value, the
+-- local its check gave, taken as checked says (takechecked).
+function objectconversion (type, narg, def, checked, value)
+  if not value then
+    return codepieces("ombix_toobject(ombix_S,", narg, ",\"", type, "\",", def, "));")
+  end
+  if checked.value then
+    return codepieces(value, ");")
+  end
+  return codepieces(checked[1], value, checked[2], "ombix_toobject(ombix_S,", narg, ",\"", type, "\",", def, ")",
+                    checked[3], ");")
 end
 
 -- The test that the value at narg is exactly of the parameter's kind (an object
@@ -868,7 +886,7 @@ function classDeclaration:builddeclaration (narg, checked)
   if kind then
     add(self:conversion(kind, narg, default(self), checked), ");")
   elseif object then
-    add(object, ");")
+    addpieces(objectconversion(self.type, narg, 0, checked, object))
   elseif objdef then
     addpieces(objectconversion(self.type, narg, 0))
   else
@@ -1143,7 +1161,7 @@ function classDeclaration:outstore (value, narg, def, kind, byvalue, checked)
   end
   output(") ")
   if not kind then
-    outputcode(objectconversion(self.type, narg, def))
+    outputcode(objectconversion(self.type, narg, def, checked, checked and self:checkedvalue(narg, checked)))
     return
   end
   output(self:conversion(kind, narg, def, checked), ");")

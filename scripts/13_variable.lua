@@ -82,9 +82,14 @@ end
 
 -- Objects held by value are copied out of the Lua value. The checks of a
 -- checked build refuse nil; this guard keeps release builds from copying
--- through a null pointer too (nil, a deleted object or a non-object).
-function outobjectguard (narg, type, message)
-  output(" if (!ombix_toobject(ombix_S," .. narg .. ",\"" .. type .. "\",0))")
+-- through a null pointer too (nil, a deleted object or a non-object); a
+-- checked build tests the address its check gave (value).
+function outobjectguard (narg, type, message, value)
+  if value then
+    outputcode(" if (!OMBIX_CHECKED(", value, ",ombix_toobject(ombix_S,", narg, ",\"", type, "\",0)))")
+  else
+    output(" if (!ombix_toobject(ombix_S," .. narg .. ",\"" .. type .. "\",0))")
+  end
   output(" {")
   output(" ombix_Error ombix_nil = {" .. narg .. ",0,\"" .. type .. "\"};")
   output(" ombix_error(ombix_S,\"" .. message .. "\",&ombix_nil);")
@@ -186,7 +191,7 @@ function classVariable:supcode ()
   else
     local byvalue = not kind and self.ptr ~= "*"
     if byvalue then
-      outobjectguard(2, self.type, "#vinvalid type in variable assignment.")
+      outobjectguard(2, self.type, "#vinvalid type in variable assignment.", self:checkedvalue(2, inchecked))
     end
     self:outstorereturn(value, 2, def, kind, byvalue, inchecked)
   end

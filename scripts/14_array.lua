@@ -123,7 +123,7 @@ function classArray:supcode ()
   output("#endif\n")
   local byvalue = not kind and self.ptr == ""
   if byvalue then
-    outobjectguard(3, self.type, "#vinvalid type in array assignment.")
+    outobjectguard(3, self.type, "#vinvalid type in array assignment.", self:checkedvalue(3, inchecked))
   end
   self:outstorereturn(value, 3, def, kind, byvalue, inchecked)
   output("}")

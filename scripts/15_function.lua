@@ -825,9 +825,13 @@ function classFunction:outdispatcher (w)
   output("{")
   if tests[1] then
     output(" int ombix_n = lua_gettop(ombix_S);")
-    -- the type of each argument that a test asks for, read once (none past the last)
+    -- the type of each argument that a test asks for, read once (none past the
+    -- last): lua_type answers LUA_TNONE past the top for any index up to
+    -- LUA_MINSTACK, which a C function may always read; beyond, the count decides
     for narg = 1, table.maxn(types) do
-      if types[narg] then
+      if types[narg] and narg <= 20 then
+        output(" int ombix_t" .. narg .. " = lua_type(ombix_S," .. narg .. ");")
+      elseif types[narg] then
         output(" int ombix_t" .. narg .. " = ombix_n>=" .. narg .. " ? lua_type(ombix_S," .. narg .. ") : LUA_TNONE;")
       end
     end

@@ -137,8 +137,9 @@ void take (Color c, Switch s, uint n, Integer i, Length l, bool b, Bar* p);
         ' ombix_pushusertype(ombix_S,(void*)ombix_ret,"Foo");',
       })
       has_lines(B.wrapper(text, "ombix_pkg_use00"), {
-        ' !ombix_isobject(ombix_S,1,"Foo",0,&ombix_err) ||',
-        "  Foo* f = ((Foo*)  ombix_toobject(ombix_S,1,\"Foo\",0));",
+        " void* ombix_arg1;",
+        ' !ombix_checkobject(ombix_S,1,"Foo",&ombix_err,&ombix_arg1) ||',
+        "  Foo* f = ((Foo*)  OMBIX_CHECKED(ombix_arg1,ombix_toobject(ombix_S,1,\"Foo\",0)));",
         "  use(*f);",
       })
       assert(not T.has(text, '"FooPtr"') and not T.has(text, '"IntPtr"'), text)

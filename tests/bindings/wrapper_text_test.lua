@@ -185,9 +185,10 @@ static int ombix_pkg_scale00(lua_State* ombix_S)
 {
 #ifndef OMBIX_RELEASE
  ombix_Error ombix_err;
+ void* ombix_arg1;
  lua_Number ombix_arg2;
  if (
- !ombix_isobject(ombix_S,1,"const Vec",0,&ombix_err) ||
+ !ombix_checkobject(ombix_S,1,"const Vec",&ombix_err,&ombix_arg1) ||
  !ombix_checknumber(ombix_S,2,&ombix_err,&ombix_arg2) ||
  !ombix_isnoobj(ombix_S,3,&ombix_err)
  )
@@ -196,7 +197,7 @@ static int ombix_pkg_scale00(lua_State* ombix_S)
 #endif
  OMBIX_TRY {
  {
-  const Vec* v = ((const Vec*)  ombix_toobject(ombix_S,1,"const Vec",0));
+  const Vec* v = ((const Vec*)  OMBIX_CHECKED(ombix_arg1,ombix_toobject(ombix_S,1,"const Vec",0)));
   double k = ((double)  OMBIX_CHECKED(ombix_arg2,ombix_tonumber(ombix_S,2,0)));
  {
   Vec ombix_ret =  scale(*v,k);
@@ -511,8 +512,8 @@ ombix_lerror:
 static int ombix_pkg_add_overloads(lua_State* ombix_S)
 {
  int ombix_n = lua_gettop(ombix_S);
- int ombix_t1 = ombix_n>=1 ? lua_type(ombix_S,1) : LUA_TNONE;
- int ombix_t2 = ombix_n>=2 ? lua_type(ombix_S,2) : LUA_TNONE;
+ int ombix_t1 = lua_type(ombix_S,1);
+ int ombix_t2 = lua_type(ombix_S,2);
  switch (ombix_t1) {
  case LUA_TNUMBER:
  {
@@ -587,8 +588,17 @@ struct Item {
       -- only the types that a test compares are read: an overload without an
       -- exact match reads none (a local left unused would not compile cleanly)
       local h = B.wrapper(B.binding "void h (int k);\nvoid h (int k, int n, lua_Object o);\n", "ombix_pkg_h_overloads")
-      assert(T.has(h, "\n int ombix_t1 = ombix_n>=1 ? lua_type(ombix_S,1) : LUA_TNONE;\n") and
-             not T.has(h, "ombix_t2"), h)
+      assert(T.has(h, "\n int ombix_t1 = lua_type(ombix_S,1);\n") and not T.has(h, "ombix_t2"), h)
+      -- lua_type answers LUA_TNONE past the top up to LUA_MINSTACK; beyond, the
+      -- count decides whether the index may be read
+      local many = {}
+      for i = 1, 21 do
+        many[i] = "int a" .. i
+      end
+      local w = B.wrapper(B.binding("void w (const char* s);\nvoid w (" .. table.concat(many, ", ") .. ");\n"),
+                          "ombix_pkg_w_overloads")
+      assert(T.has(w, "\n int ombix_t20 = lua_type(ombix_S,20);\n" ..
+                      " int ombix_t21 = ombix_n>=21 ? lua_type(ombix_S,21) : LUA_TNONE;\n"), w)
       -- no switch where a test asks for no type (the object is checked, not read)
       local g = B.wrapper(text, "ombix_pkg_Item_get_overloads")
       local nonconst = string.find(g, 'ombix_checkself(ombix_S,1,"Item",NULL,&ombix_self))\n {\n OMBIX_TRY {\n {\n' ..

@@ -115,7 +115,9 @@ T.cases {
       local read = C.func(text, "ombix_pkg_Vector_operator_geti00")
       assert(T.has(read, "  Vector ombix_ret =  self->operator[](i-1);\n"), read)
       assert(T.has(read, ' ombix_pushcopy(ombix_S,ombix_ret,"Vector",ombix_collect_Vector);\n'))
-      assert(T.has(text, "  Vector ombix_value = *((Vector*)  ombix_toobject(ombix_S,3,\"Vector\",0));\n"))
+      assert(T.has(text, " !ombix_checkobject(ombix_S,3,\"Vector\",&ombix_err,&ombix_arg3) ||\n"), text)
+      assert(T.has(text, "  Vector ombix_value = *((Vector*)  OMBIX_CHECKED(ombix_arg3," ..
+                         "ombix_toobject(ombix_S,3,\"Vector\",0)));\n"), text)
     end },
 
   -- Internal errors (no "#") are printed on standard output with a traceback;
@@ -177,9 +179,10 @@ T.cases {
         "/* function: geo::operator* */",
         " lua_Number ombix_arg1;",
         " !ombix_checknumber(ombix_S,1,&ombix_err,&ombix_arg1) ||",
-        ' !ombix_isobject(ombix_S,2,"const geo::Vec",0,&ombix_err) ||',
+        " void* ombix_arg2;",
+        ' !ombix_checkobject(ombix_S,2,"const geo::Vec",&ombix_err,&ombix_arg2) ||',
         "  double k = ((double)  ombix_arg1);",
-        '  const geo::Vec* v = ((const geo::Vec*)  ombix_toobject(ombix_S,2,"const geo::Vec",0));',
+        '  const geo::Vec* v = ((const geo::Vec*)  ombix_arg2);',
         "  geo::Vec ombix_ret =  geo::operator*(k,*v);",
         " return ombix_pkg_geo_Vec_operator_mul00(ombix_S,&ombix_failed);",
       } do
@@ -229,7 +232,7 @@ T.cases {
       assert(T.has(op, " std::ostringstream ombix_os;\n ombix_os << *p;\n" ..
                        " std::string ombix_text = ombix_os.str();\n" ..
                        " lua_pushlstring(ombix_S,ombix_text.data(),ombix_text.size());\n"), op)
-      assert(T.has(op, ' !ombix_isobject(ombix_S,1,"const P",0,&ombix_err) ||\n !ombix_isnoobj(ombix_S,2,&ombix_err)'), op)
+      assert(T.has(op, ' !ombix_checkobject(ombix_S,1,"const P",&ombix_err,&ombix_arg1) ||\n !ombix_isnoobj(ombix_S,2,&ombix_err)'), op)
       assert(T.has(text, "#include <sstream>\n/* function: operator<< */\n"), text)
     end },
   { "bad_const_of_an_operator_is_a_user_error", function ()

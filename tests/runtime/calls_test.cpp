@@ -50,6 +50,35 @@ TEST_F(Calls, exact_object_is_of_that_very_type) {
 }
 
 // from Lua 5.3 on a float is no integer's exact match, whatever its value
+// A dispatcher reads the types of arguments up to LUA_MINSTACK without a test of
+// their count: lua_type answers LUA_TNONE for every index past the top, also
+// where the slot above the top still holds a value of an earlier call.
+int typesabovetop(lua_State* L) {
+  const int n = lua_gettop(L);
+  lua_checkstack(L, LUA_MINSTACK + 5);
+  for (int i = 0; i < LUA_MINSTACK + 5; i++)
+    lua_pushinteger(L, i);
+  lua_settop(L, n);
+  int none = 0;
+  for (int i = n + 1; i <= LUA_MINSTACK; i++)
+    none += lua_type(L, i) == LUA_TNONE;
+  lua_pushinteger(L, none);
+  lua_pushinteger(L, n < LUA_MINSTACK ? LUA_MINSTACK - n : 0);
+  return 2;
+}
+
+TEST_F(Calls, types_above_the_top_are_none_up_to_the_minimum_stack) {
+  lua_pushcfunction(L, typesabovetop);
+  setglobal("types");
+  for (const char* args : {"", ", 1", ", 1, 'a', {}", ", nil, nil, nil, nil, nil, nil, nil, nil, nil, nil"}) {
+    const std::string code = std::string("local function deep(k, ...) if k > 0 then return deep(k - 1, ...) end "
+                                         "return types(...) end\n"
+                                         "local none, want = deep(3") + args + ")\n"
+                             "assert(want > 0 and none == want, none .. ' of ' .. want)";
+    EXPECT_EQ(run(code), "") << args;
+  }
+}
+
 TEST_F(Calls, exact_integer_is_a_whole_number_in_range) {
   const int range = OMBIX_RANGE(signed char);
   const int floats = LUA_VERSION_NUM < 503;

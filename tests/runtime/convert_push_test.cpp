@@ -402,10 +402,20 @@ TEST_F(Conversions, objects_convert_to_every_base_and_nothing_else) {
   EXPECT_EQ(eval("ombix.type(ombix.cast(w, 'Part'))"), "Part");
 }
 
-// A method's self check reads the box once for its answer and the object's
-// address: both as the check and the conversion it stands for give them, a
-// base part that does not start at the object's address included.
-TEST_F(Conversions, self_check_answers_as_usertype_and_gives_the_converted_address) {
+// A method's self check and the check of an object argument copied or reached
+// by reference read the box once for their answer and the object's address:
+// both as the check and the conversion they stand for give them, a base part
+// that does not start at the object's address included.
+TEST_F(Conversions, object_checks_answer_as_their_checks_and_give_the_converted_address) {
+  using Reading = int (*)(lua_State*, int, const char*, ombix_Error*, void**);
+  const struct {
+    const char* name;
+    Reading reading;
+    int (*check)(lua_State*, int, const char*, int, ombix_Error*);
+  } checks[] = {
+    {"ombix_checkself", ombix_checkself, ombix_isusertype},
+    {"ombix_checkobject", ombix_checkobject, ombix_isobject},
+  };
   Whole gone{3, 4};
   ombix_pushusertype(L, &gone, "Whole");
   ombix_unbind(L, -1);
@@ -417,17 +427,20 @@ TEST_F(Conversions, self_check_answers_as_usertype_and_gives_the_converted_addre
   lua_pushinteger(L, 7);
   lua_pushlightuserdata(L, &w);
   const int absent = lua_gettop(L) + 1;
-  for (int lo = objects - 1; lo <= absent; lo++) {
-    for (const char* type : {"Whole", "const Whole", "First", "Part", "const Part", "Other"}) {
-      ombix_Error want = {-1, -1, nullptr}, got = want;
-      void* self = &gone;
-      int accepted = ombix_isusertype(L, lo, type, 0, &want);
-      EXPECT_EQ(ombix_checkself(L, lo, type, &got, &self), accepted) << lo << " as " << type;
-      EXPECT_EQ(self, accepted ? ombix_toobject(L, lo, type, nullptr) : nullptr) << lo << " as " << type;
-      EXPECT_EQ(got.index, want.index);
-      EXPECT_EQ(got.array, want.array);
-      EXPECT_EQ(got.type, want.type);
-      EXPECT_EQ(lua_gettop(L), absent - 1);
+  for (const auto& c : checks) {
+    for (int lo = objects - 1; lo <= absent; lo++) {
+      for (const char* type : {"Whole", "const Whole", "First", "Part", "const Part", "Other"}) {
+        ombix_Error want = {-1, -1, nullptr}, got = want;
+        void* object = &gone;
+        int accepted = c.check(L, lo, type, 0, &want);
+        EXPECT_EQ(c.reading(L, lo, type, &got, &object), accepted) << c.name << ": " << lo << " as " << type;
+        EXPECT_EQ(object, accepted ? ombix_toobject(L, lo, type, nullptr) : nullptr)
+            << c.name << ": " << lo << " as " << type;
+        EXPECT_EQ(got.index, want.index);
+        EXPECT_EQ(got.array, want.array);
+        EXPECT_EQ(got.type, want.type);
+        EXPECT_EQ(lua_gettop(L), absent - 1);
+      }
     }
   }
   EXPECT_EQ(ombix_toobject(L, objects, "Part", nullptr), &w.part) << "the case that converts";
