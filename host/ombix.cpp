@@ -59,6 +59,13 @@ int main (int argc, char* argv[])
 {
   SlabAllocator allocator;
   lua_State* L = ombix_compat_newstate(SlabAllocator::alloc, &allocator);
+  // A run's heap is mostly its entity tree, which only grows, and short-lived
+  // text. The default collector lets the heap reach twice what survived the last
+  // cycle and then follows it slowly, so a large package held more than twice its
+  // tree; starting at one and a half times and finishing each cycle quickly holds
+  // a third less for a few percent more collector work.
+  lua_gc(L, LUA_GCSETPAUSE, 150);
+  lua_gc(L, LUA_GCSETSTEPMUL, 1000);
   luaopen_base(L);
   luaopen_io(L);
   luaopen_string(L);

@@ -297,16 +297,59 @@ function showcode (s)
   return cspelling(gsub(gsub(s, "%s+", " "), " ([,%)])", "%1"))
 end
 
+-- A type without its "const" words; most types have none, and the test is
+-- cheaper than the substitution.
+function unconst (type)
+  if not strfind(type, "const ", 1, true) then
+    return type
+  end
+  return (string_gsub(type, "const ", ""))
+end
+
+-- A name without the scopes before its last "::".
+function unscoped (name)
+  if not strfind(name, "::", 1, true) then
+    return name
+  end
+  return (string_gsub(name, "^.*::", ""))
+end
+
+-- The kind of a basic type, or nil, as the current scope's type aliases resolve it.
+local function basickind (type)
+  local m, t = applytypedef(unconst(type))
+  local b = _basic[t]
+  if b == "integer" and hasword(m, "unsigned") then
+    return "unsigned"
+  end
+  return b
+end
+
+-- What basickind gave for each type in one scope: the wrappers ask it of the same
+-- few types again and again. It is forgotten when the scope changes, and when an
+-- entity, alias or enumeration that may change an answer is added.
+local basickinds, basicscope = {}, false
+
+function forgetbasickinds ()
+  if next(basickinds) ~= nil then
+    basickinds = {}
+  end
+  basicscope = false
+end
+
 -- The kind of a basic type and the C type its pushes cast to (_kinds, in the
 -- marshalling of declarations), or nil.
 function isbasic (type)
-  local t = gsub(type, "const ", "")
-  local m, t = applytypedef(t)
-  local b = _basic[t]
+  local scope = classContainer.curr
+  if scope ~= basicscope then
+    forgetbasickinds()
+    basicscope = scope
+  end
+  local b = basickinds[type]
+  if b == nil then
+    b = basickind(type) or false
+    basickinds[type] = b
+  end
   if b then
-    if b == "integer" and hasword(m, "unsigned") then
-      b = "unsigned"
-    end
     return b, _kinds[b] and _kinds[b].ctype
   end
   return nil
@@ -314,6 +357,9 @@ end
 
 -- Whether a text of blank-separated words holds the word w.
 function hasword (s, w)
+  if s == "" then
+    return false
+  end
   return strfind(" " .. s .. " ", "%s" .. w .. "%s") ~= nil
 end
 
@@ -350,6 +396,22 @@ function split (s, t)
   -- the text is trimmed, so the rest carries no trailing white space
   l.n = l.n + 1
   l[l.n] = strsub(ns, pos)
+  return l
+end
+
+-- The blank-separated words of s, as split(s, "%s%s*") gives them: one empty
+-- word for a blank text.
+function words (s)
+  local l, n = {}, 0
+  for w in string.gfind(s, "%S+") do
+    n = n + 1
+    l[n] = w
+  end
+  if n == 0 then
+    n = 1
+    l[1] = ""
+  end
+  l.n = n
   return l
 end
 
@@ -441,27 +503,67 @@ function concatparam (line, ...)
   return table.concat(buf, "", 1, n)
 end
 
--- select rather than a table of the fragments: output runs for every fragment of
--- the binding file, and its garbage would be most of the generator's.
+-- The write method of every file handle, called without looking it up in the
+-- handle's metatable; and each byte's one-character string, so that the last
+-- character of a fragment is found without making a string.
+local filewrite = _STDOUT.write
+local charof = {}
+for c = 0, 255 do charof[c] = strchar(c) end
+
+-- Most calls write one fragment, which goes out with its blank and line break in
+-- one write and makes no table.
 function output (...)
   local count = select("#", ...)
-  local cont = _cont
-  local out = _OUTPUT
+  if count == 0 then
+    return
+  end
+  local out, cont = _OUTPUT, _cont
+  local f = ...
+  if count == 1 then
+    local c = strbyte(f, 1)
+    if not c then
+      return
+    end
+    local last = strbyte(f, -1)
+    local blank = cont and wordstart[c] and not nospace[cont]
+    if breakers[last] then
+      if blank then
+        filewrite(out, " ", f, "\n")
+      else
+        filewrite(out, f, "\n")
+      end
+      _cont = nil
+    else
+      if blank then
+        filewrite(out, " ", f)
+      else
+        filewrite(out, f)
+      end
+      _cont = charof[last]
+    end
+    return
+  end
+  outputlist({ ... }, count)
+end
+
+-- The fragments list[1] to list[count], written as output writes its arguments.
+function outputlist (list, count)
+  local out, cont = _OUTPUT, _cont
   local f
   for i = 1, count do
-    f = select(i, ...)
+    f = list[i]
     local c = strbyte(f, 1)
     if c then
       if cont and wordstart[c] and not nospace[cont] then
-        out:write(" ", f)
+        filewrite(out, " ", f)
       else
-        out:write(f)
+        filewrite(out, f)
       end
-      cont = strsub(f, -1)
+      cont = charof[strbyte(f, -1)]
     end
   end
   if f and breakers[strbyte(f, -1)] then
-    out:write("\n")
+    filewrite(out, "\n")
     cont = nil
   end
   _cont = cont
@@ -489,12 +591,25 @@ local function flatten (all, n, code)
   return n
 end
 
+-- The pieces of the last outputcode, kept for the next: a table for every line
+-- that names an entity was garbage the collector had to follow. Slots past the
+-- count hold pieces written before.
+local codeline = {}
+
 -- The arguments written as one fragment, as outputjoined writes them, each list
 -- of codepieces among them in its place.
 function outputcode (...)
-  local all = {}
-  local n = flatten(all, 0, codepieces(...))
-  outputjoined(unpack(all, 1, n))
+  local n = 0
+  for i = 1, select("#", ...) do
+    local piece = select(i, ...)
+    if rawtype(piece) == "table" then
+      n = flatten(codeline, n, piece)
+    else
+      n = n + 1
+      codeline[n] = piece
+    end
+  end
+  outputjoined(unpack(codeline, 1, n))
 end
 
 -- The pieces written as if they were one fragment, without joining them: a line
@@ -515,6 +630,6 @@ function outputjoined (first, ...)
     out:write("\n")
     _cont = nil
   else
-    _cont = strchar(c)
+    _cont = charof[c]
   end
 end

@@ -110,10 +110,11 @@ end
 
 -- declare records a name the container declares (see qualifynames).
 function classContainer:declare (name)
-  self.declared[gsub(name, "^.*::", "")] = true
+  self.declared[unscoped(name)] = true
 end
 
 function classContainer:append (t)
+  forgetbasickinds()
   self.n = self.n + 1
   self[self.n] = t
   t.parent = self
@@ -125,6 +126,7 @@ function classContainer:append (t)
 end
 
 function classContainer:appendtypedef (t)
+  forgetbasickinds()
   local namespace = getnamespace(classContainer.curr)
   self.typedefs.ombix_n = self.typedefs.ombix_n + 1
   self.typedefs[self.typedefs.ombix_n] = t
@@ -152,6 +154,7 @@ function classContainer:appendusertype (t)
 end
 
 function classContainer:appendenum (t)
+  forgetbasickinds()
   local namespace = getnamespace(classContainer.curr)
   self.enums.ombix_n = self.enums.ombix_n + 1
   self.enums[self.enums.ombix_n] = t
@@ -187,7 +190,7 @@ function classContainer:applytypedef (type)
   if td then
     return resolvetypedef(td)
   end
-  local basetype = gsub(type, "^.*::", "")
+  local basetype = unscoped(type)
   local env = self
   while env do
     td = env.typedefindex and env.typedefindex[basetype]
@@ -229,7 +232,7 @@ function classContainer:isenum (type)
   if global_enums[type] then
     return true
   end
-  local basetype = gsub(type, "^.*::", "")
+  local basetype = unscoped(type)
   local env = self
   while env do
     if env.enumindex and env.enumindex[basetype] then
@@ -608,7 +611,7 @@ local function friend (text)
   outer:parse(gsub(text, "^%s*friend%s+", ""), nil)
   push(class)
   for i = n + 1, outer.n do
-    outer[i].name = gsub(outer[i].name, "^.*::", "")
+    outer[i].name = unscoped(outer[i].name)
   end
 end
 

@@ -155,7 +155,7 @@ function excluded (name)
   if not next(_excluded) then
     return false
   end
-  return _excluded[getnamespace(classContainer.curr) .. gsub(name, "^.*::", "")] ~= nil
+  return _excluded[getnamespace(classContainer.curr) .. unscoped(name)] ~= nil
 end
 
 function restoreliterals (s)

@@ -31,6 +31,7 @@ local shared = { "typedefs", "usertypes", "enums", "lnames", "declared", "classe
 -- The namespace n opened in the current container, sharing what its first
 -- block holds when it was opened before.
 function opennamespace (n)
+  forgetbasickinds()
   local t = _Namespace(_Container{ name = n })
   local full = getnamespace(classContainer.curr) .. n
   local first = _namespaces[full]

@@ -31,7 +31,7 @@ end
 
 -- Type and modifiers from a text: the last word is the type, the others the modifiers.
 local function typeandmod (t, s)
-  local w = split(s, "%s%s*")
+  local w = words(s)
   t.type = w[w.n]
   t.mod = nonempty(concat(w, 1, w.n - 1))
   return t
@@ -147,19 +147,21 @@ function Declaration (s, kind, param)
   if kind == "var" and (s == "" or s == "void") then
     return _Declaration({ type = "void", kind = kind }, param)
   end
-  if has(s, "...") then
+  -- most declarators hold none of the marks tested one by one below
+  local marked = strfind(s, "[%.<>&%(%[%*]") ~= nil
+  if marked and has(s, "...") then
     unsupported("variadic parameter list (...) is not supported")
   end
-  if has(s, "<") or has(s, ">") then
+  if marked and (has(s, "<") or has(s, ">")) then
     unsupported("the template type of '" .. showcode(s) .. "' is not supported (templates are not bound)")
   end
-  if strfind(s, "%f[%w_]va_list%f[^%w_]") then
+  if has(s, "va_list") and strfind(s, "%f[%w_]va_list%f[^%w_]") then
     unsupported("variadic argument list 'va_list' is not supported")
   end
-  if has(s, "&&") then
+  if marked and has(s, "&&") then
     unsupported("rvalue reference '" .. showcode(s) .. "' is not supported")
   end
-  if has(s, "(") then
+  if marked and has(s, "(") then
     unsupported("function pointer '" .. showcode(s) .. "' is not supported (callbacks are not bound yet)")
   end
   if has(s, "struct") or has(s, "union") or has(s, "enum") or has(s, "class") then
@@ -171,7 +173,9 @@ function Declaration (s, kind, param)
   if has(s, "const") then
     s = normaliseconst(s)
   end
-  if has(s, "[]") or strfind(s, "%[%s+%]") then
+  -- the aliases may have brought in marks
+  marked = strfind(s, "[%[%*&]") ~= nil
+  if marked and (has(s, "[]") or strfind(s, "%[%s+%]")) then
     -- an array of unknown size: a char array is a string, any other has no table form
     local b, _, before, name = strfind(s, "^(.-)%f[%w_]char%s+([_%w@]*)%s*%[%s*%]$")
     if b then
@@ -203,7 +207,7 @@ function Declaration (s, kind, param)
     return t
   end
 
-  local star, amp = has(s, "*"), has(s, "&")
+  local star, amp = marked and has(s, "*"), marked and has(s, "&")
   local t
   -- pointer to reference, then pointer to pointer
   if star and amp then
@@ -243,7 +247,7 @@ function Declaration (s, kind, param)
   end
 
   -- no pointer or reference mark
-  local w = split(s, "%s%s*")
+  local w = words(s)
   local d = {}
   if kind == "var" then
     local last = w.n
@@ -304,7 +308,7 @@ function classDeclaration:checkname (param)
   local bare = unqualified(self.name)
   if strsub(bare, 1, 1) == "[" and not findtype(self.type) then
     self.name = self.type .. bare
-    local w = split(self.mod, "%s%s*")
+    local w = words(self.mod)
     self.type = w[w.n]
     self.mod = nonempty(concat(w, 1, w.n - 1))
     self:buildnames()
@@ -461,7 +465,7 @@ end
 
 -- The C type of a declaration's value as the binding writes it: modifiers and type.
 local function ctypename (d)
-  local t = gsub(d.type, "const ", "")
+  local t = unconst(d.type)
   if d.mod ~= "" then
     return d.mod .. " " .. t
   end
@@ -485,7 +489,7 @@ local function integerrange (d)
 end
 
 local function enumrange (d)
-  local t = gsub(d.type, "const ", "")
+  local t = unconst(d.type)
   return t, enumrangename(t)
 end
 
@@ -548,7 +552,7 @@ _kinds = {
 function kindof (d)
   local name = isbasic(d.type)
   if name == "integer" then
-    if isenum(gsub(d.type, "const ", "")) then
+    if isenum(unconst(d.type)) then
       name = "enum"
     elseif hasword(d.mod, "unsigned") then
       name = "unsigned"
@@ -905,7 +909,7 @@ end
 
 function classDeclaration:declare (narg, checked)
   local f = self:builddeclaration(narg, checked)
-  output(unpack(f, 1, f.n))
+  outputlist(f, f.n)
 end
 
 -- The C++ object a view local is passed as, made from the view or, for an
@@ -1041,7 +1045,7 @@ function classDeclaration:setarray (narg)
     return
   end
   local kind = kindof(self)
-  local etype = gsub(self.type, "const ", "")
+  local etype = unconst(self.type)
   output(" {")
   output(" int i;")
   output(" for(i=0; i<" .. self.dim .. ";i++)")

@@ -34,7 +34,7 @@ end
 
 -- The kind of the value (nil for a user type); a char array reads as a string.
 function classVariable:valuekind ()
-  if gsub(self.type, "const ", "") == "char" and self.dim ~= "" then
+  if unconst(self.type) == "char" and self.dim ~= "" then
     return _kinds.string
   end
   return kindof(self)
@@ -50,7 +50,7 @@ function classVariable:cfuncname (prefix)
   if hasword(self.mod, "unsigned") then
     prefix = prefix .. "_unsigned"
   end
-  prefix = prefix .. "_" .. gsub(self.name, "^.*::", "")
+  prefix = prefix .. "_" .. unscoped(self.name)
   if self.ptr == "*" then
     prefix = prefix .. "_ptr"
   elseif self.ptr == "&" then

@@ -126,7 +126,7 @@ function _Function (t)
   if t:inclass() then
     -- a class in a namespace carries the namespace in its name; its constructor does not
     local class = t.parent
-    local own = gsub(class.name, "^.*::", "")
+    local own = unscoped(class.name)
     if t.name == own then
       t.name = "new"
       t.lname = "new"
@@ -297,9 +297,9 @@ function classFunction:signature ()
   end
   local head
   if self.name == "new" then
-    head = gsub(self.parent.name, "^.*::", "")
+    head = unscoped(self.parent.name)
   elseif self.name == "delete" then
-    head = "~" .. gsub(self.parent.name, "^.*::", "")
+    head = "~" .. unscoped(self.parent.name)
   else
     head = self.type .. self.ptr .. (self.ret or "") .. " " .. self.name
     -- the wrapper takes "static" out of mod: the signature puts it back

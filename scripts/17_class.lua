@@ -202,7 +202,7 @@ function Class (n, p, b, keyword)
   t:parsebody(b)
   if b ~= "" and hasimplicitconstructor(t, b) then
     push(t)
-    local f = Function(gsub(t.name, "^.*::", ""), "()", "")
+    local f = Function(unscoped(t.name), "()", "")
     if f then
       f.implicit = true
       t.implicitnew, _implicitnew = true, true
@@ -221,7 +221,7 @@ function hasimplicitconstructor (t, b)
     return false
   end
   local decls = ";" .. showcode(string.gsub(strsub(b, 2, -2), "%b{}", ";"))
-  local own = gsub(gsub(t.name, "@.*$", ""), "^.*::", "")
+  local own = unscoped(gsub(t.name, "@.*$", ""))
   return not (strfind(decls, "%f[%w_~]" .. own .. "%s*%(") or strfind(decls, "&%s*[%a_][%w_]*%s*;")
               or strfind(decls, "[;:]%s*const%f[^%w_][^;=()%*]*;"))
 end
