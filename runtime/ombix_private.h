@@ -164,11 +164,16 @@ typedef struct ombix_Box {
                                  Lua may no longer reach the object */
   ombix_Type* type;           /* its label; NULL for a type that was never registered */
   size_t magic;               /* OMBIX_BOXMAGIC, or OMBIX_HELDMAGIC for an ombix_ValueBox: tells
-                                 a box from other libraries' userdata */
+                                 a box from other libraries' userdata; with OMBIX_PEERMARK */
 } ombix_Box;
 
 #define OMBIX_BOXMAGIC	((size_t)0x6f6d626978626f78ull)
 #define OMBIX_HELDMAGIC	(OMBIX_BOXMAGIC | 1)
+/* In the magic of a box whose user value is a peer table (ombix_makepeer), not
+   the empty one: every member lookup asks, and this reads no Lua value. Kept
+   in the magic, the box grows by nothing. */
+#define OMBIX_PEERMARK	((size_t)2)
+#define ombix_haspeer(b)	(((b)->magic & OMBIX_PEERMARK) != 0)
 
 /*
 ** A box that holds its object in its own block: a value result of a type that
@@ -188,7 +193,7 @@ typedef struct ombix_ValueBox {
 #define OMBIX_HELDALIGN	16
 #define ombix_heldslack(align)	((align) > sizeof(void*) ? (align) - 1 : 0)
 
-#define ombix_isheld(b)	((b)->magic == OMBIX_HELDMAGIC)
+#define ombix_isheld(b)	(((b)->magic | OMBIX_PEERMARK) == (OMBIX_HELDMAGIC | OMBIX_PEERMARK))
 
 /* the box at lo; NULL for any other value */
 static inline ombix_Box* ombix_tobox (lua_State* L, int lo)
@@ -197,7 +202,7 @@ static inline ombix_Box* ombix_tobox (lua_State* L, int lo)
   ombix_Box* b = (ombix_Box*)lua_touserdata(L, lo);
   if (b == NULL || ombix_compat_udatalen(L, lo) < sizeof(ombix_Box))
     return NULL;
-  return (b->magic | 1) == OMBIX_HELDMAGIC ? b : NULL;
+  return (b->magic | 1 | OMBIX_PEERMARK) == (OMBIX_HELDMAGIC | OMBIX_PEERMARK) ? b : NULL;
 }
 
 /* the object of the box at lo; NULL for anything but a box */

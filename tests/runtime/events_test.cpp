@@ -238,6 +238,23 @@ TEST_F(Events, lua_fields_live_in_the_objects_peer_table) {
   EXPECT_STREQ(lua_tostring(L, -1), "mine");
 }
 
+// Debug code can replace a box's user value behind the runtime's back: its
+// members are still found and it takes new fields, whatever value it got.
+TEST_F(Events, a_peer_table_replaced_by_debug_code_leaves_the_object_usable) {
+  ASSERT_EQ(run("b1.tag = 'mine'"), "");
+  push("b1");
+#if LUA_VERSION_NUM == 501
+  lua_newtable(L);  // an environment is always a table
+#else
+  lua_pushnil(L);
+#endif
+  ombix_compat_setuservalue(L, -2);
+  lua_pop(L, 1);
+  expectAll({{"b1.tag", "nil"}, {"b1:name()", "Base.name"}, {"b1.x == 1", "true"}});
+  ASSERT_EQ(run("b1.tag = 'again'"), "");
+  EXPECT_EQ(eval("b1.tag"), "again");
+}
+
 TEST_F(Events, peer_fields_hide_class_members_until_removed) {
   ASSERT_EQ(run("b1.name = function() return 'own' end"), "");
   expectAll({{"b1:name()", "own"}, {"b2:name()", "Base.name"}, {"Base.name == b2.name", "true"}});
