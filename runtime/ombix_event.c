@@ -81,9 +81,10 @@ static inline int callaccessor (lua_State* L, int arg, int r)
     lua_call(L, 2, r);
     return 1;
   }
-  lua_settop(L, arg);
-  if (arg != 2)
-    lua_replace(L, 2);
+  if (arg == 2)
+    lua_settop(L, 2);
+  else
+    ombix_compat_keepat2(L, arg);
   n = f(L);
   /* its first result at the top, as a call for one leaves it */
   if (r == 1 && n < 1)
