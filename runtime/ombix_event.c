@@ -288,7 +288,7 @@ static int pushproxy (lua_State* L)
 
 /* a member name (2) of the object (1) in the class table at mt: a raw field
    (methods, constants), a getter's result or a member array's table */
-static int indexnamed (lua_State* L, int mt)
+static OMBIX_ALWAYSINLINE int indexnamed (lua_State* L, int mt)
 {
   lua_pushvalue(L, 2);
   if (ombix_compat_rawget(L, mt) != LUA_TNIL)
@@ -336,7 +336,7 @@ static inline int peerfield (lua_State* L)
    top plus one); each walk with its visit written out: the compiler can
    inline them. The visits read 1 and 2 and push what they need: what was
    left below at stays. */
-static inline int indexclasses (lua_State* L, int at)
+static OMBIX_ALWAYSINLINE int indexclasses (lua_State* L, int at)
 {
   if (isnumerickey(L, 2) ? eachclassofuserdata(L, 1, at, indexnumeric)
                          : eachclassofuserdata(L, 1, at, indexnamed))
@@ -409,7 +409,7 @@ static void refuseassignment (lua_State* L, int t, int get)
   }
 }
 
-static int newindexnamed (lua_State* L, int mt)
+static OMBIX_ALWAYSINLINE int newindexnamed (lua_State* L, int mt)
 {
   if (callsetter(L, mt, SET))
     return 1;

@@ -12,6 +12,16 @@
 #define OMBIX_CORE
 #include "ombix.h"
 
+/* inline even where the compiler would call: the steps of a member lookup,
+   where every call's frame is paid on each member access */
+#if defined(__GNUC__)
+#define OMBIX_ALWAYSINLINE	inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define OMBIX_ALWAYSINLINE	__forceinline
+#else
+#define OMBIX_ALWAYSINLINE	inline
+#endif
+
 /* absent: fewer values on the stack than the index's absolute value */
 #define isabsent(L,lo)	(lua_gettop(L) < ((lo) < 0 ? -(lo) : (lo)))
 
