@@ -86,6 +86,17 @@ typedef struct ombix_Tried {
 #define OMBIX_CATCH(L)
 #endif
 
+/* The wrappers of an overload chain, which a dispatcher calls only when no
+   overload fits exactly: kept out of it, so that its exact calls keep a small
+   frame. */
+#if defined(__GNUC__)
+#define OMBIX_NOINLINE	__attribute__((noinline))
+#elif defined(_MSC_VER)
+#define OMBIX_NOINLINE	__declspec(noinline)
+#else
+#define OMBIX_NOINLINE
+#endif
+
 /* A class of a header that declares no constructor has the implicit one: in C,
    a zeroed block, which the default release frees. */
 #ifdef __cplusplus
@@ -178,6 +189,12 @@ int ombix_isexactinteger (lua_State* L, int lo, int range);
 /* the same for a value that the caller knows to be a number: a dispatcher reads
    the type of each argument once for all its tests */
 int ombix_isexactintegral (lua_State* L, int lo, int range);
+/* the exact tests that also give, when they pass, what the conversion of the
+   argument gives (ombix_tointeger, ombix_tounsigned, ombix_toobject to type):
+   the overload that the dispatcher calls takes the values it read */
+int ombix_readexactinteger (lua_State* L, int lo, int range, long long* value);
+int ombix_readexactunsigned (lua_State* L, int lo, int range, unsigned long long* value);
+int ombix_readexactobject (lua_State* L, int lo, const char* type, void** object);
 
 int ombix_isvaluearray (lua_State* L, int lo, int dim, int def, ombix_Error* err);
 int ombix_isbooleanarray (lua_State* L, int lo, int dim, int def, ombix_Error* err);
@@ -483,6 +500,51 @@ OMBIX_COMPAT_INLINE int ombix_fastisexactintegral (lua_State* L, int lo, int ran
   return (ombix_isexactintegral)(L, lo, range);
 }
 
+/* the same, giving the value that its conversion gives */
+OMBIX_COMPAT_INLINE int ombix_fastreadexactinteger (lua_State* L, int lo, int range, long long* value)
+{
+  long long i;
+  lua_Number f;
+  if (!ombix_compat_isintegral(L, lo))
+    return 0;
+  if (ombix_compat_tointeger(L, lo, &i)) {
+    *value = i;
+    return ombix_intfits(range, i);
+  }
+  f = lua_tonumber(L, lo);
+  if (ombix_floatfits(range, f) && ((range & OMBIX_SIGNED) || f < (lua_Number)OMBIX_HALF(63))) {
+    *value = (long long)f;
+    return (lua_Number)*value == f;
+  }
+  return (ombix_readexactinteger)(L, lo, range, value);
+}
+
+OMBIX_COMPAT_INLINE int ombix_fastreadexactunsigned (lua_State* L, int lo, int range,
+                                                     unsigned long long* value)
+{
+  long long i;
+  lua_Number f;
+  if (!ombix_compat_isintegral(L, lo))
+    return 0;
+  /* a negative value that a signed range holds converts to 0: the runtime's */
+  if (ombix_compat_tointeger(L, lo, &i)) {
+    if (i >= 0) {
+      *value = (unsigned long long)i;
+      return ombix_intfits(range, i);
+    }
+  }
+  else if (ombix_floatfits(range, f = lua_tonumber(L, lo)) && f < (lua_Number)OMBIX_HALF(63)) {
+    i = (long long)f;
+    if ((lua_Number)i != f)
+      return 0;
+    if (i > 0) {
+      *value = (unsigned long long)i;
+      return 1;
+    }
+  }
+  return (ombix_readexactunsigned)(L, lo, range, value);
+}
+
 /* the same, and a plain no for any value but a number */
 OMBIX_COMPAT_INLINE int ombix_fastisexactinteger (lua_State* L, int lo, int range)
 {
@@ -542,6 +604,8 @@ OMBIX_COMPAT_INLINE int ombix_fastisnoobj (lua_State* L, int lo, ombix_Error* er
 #define ombix_tounsigned(L,narg,range,def)	ombix_fasttounsigned(L, narg, range, def)
 #define ombix_isexactinteger(L,lo,range)	ombix_fastisexactinteger(L, lo, range)
 #define ombix_isexactintegral(L,lo,range)	ombix_fastisexactintegral(L, lo, range)
+#define ombix_readexactinteger(L,lo,range,value)	ombix_fastreadexactinteger(L, lo, range, value)
+#define ombix_readexactunsigned(L,lo,range,value)	ombix_fastreadexactunsigned(L, lo, range, value)
 #define ombix_isnumber(L,lo,def,err)	ombix_fastisnumber(L, lo, def, err)
 #define ombix_tonumber(L,narg,def)	ombix_fasttonumber(L, narg, def)
 #define ombix_isstring(L,lo,def,err)	ombix_fastisstring(L, lo, def, err)

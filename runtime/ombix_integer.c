@@ -154,7 +154,9 @@ int ombix_isexactinteger (lua_State* L, int lo, int range)
   return lua_type(L, lo) == LUA_TNUMBER && ombix_isexactintegral(L, lo, range);
 }
 
-int ombix_isexactintegral (lua_State* L, int lo, int range)
+/* The exact test of a number; when it passes, *s and *u (unless NULL) get what
+   the signed and the unsigned conversion give. */
+static int readexact (lua_State* L, int lo, int range, long long* s, unsigned long long* u)
 {
   long long i = 0;
   lua_Number f = 0;
@@ -165,10 +167,29 @@ int ombix_isexactintegral (lua_State* L, int lo, int range)
   if (!fits(range, kind, i, f))
     return 0;
   /* a float that fits converts without overflow: whole when it converts back */
-  if (kind == FLOAT)
-    return (range & OMBIX_SIGNED) ? (lua_Number)(long long)f == f
-                                  : (lua_Number)(unsigned long long)f == f;
+  if (kind == FLOAT && !((range & OMBIX_SIGNED) ? (lua_Number)(long long)f == f
+                                                : (lua_Number)(unsigned long long)f == f))
+    return 0;
+  if (s)
+    *s = clampsigned(range, kind, i, f);
+  if (u)
+    *u = clampunsigned(range, kind, i, f);
   return 1;
+}
+
+int ombix_isexactintegral (lua_State* L, int lo, int range)
+{
+  return readexact(L, lo, range, NULL, NULL);
+}
+
+int ombix_readexactinteger (lua_State* L, int lo, int range, long long* value)
+{
+  return readexact(L, lo, range, value, NULL);
+}
+
+int ombix_readexactunsigned (lua_State* L, int lo, int range, unsigned long long* value)
+{
+  return readexact(L, lo, range, NULL, value);
 }
 
 /* as ombix_isnumberarray: a nil element passes only when def is nonzero */

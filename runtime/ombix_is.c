@@ -265,6 +265,17 @@ int ombix_isexactobject (lua_State* L, int lo, const char* type)
   return b != NULL && b->value != NULL && b->type != NULL && namematches(b->type->name, type);
 }
 
+/* the box's object is of the very type: its address needs no conversion */
+int ombix_readexactobject (lua_State* L, int lo, const char* type, void** object)
+{
+  ombix_Box* b = ombix_tobox(L, lo);
+  if (b != NULL && b->value != NULL && b->type != NULL && namematches(b->type->name, type)) {
+    *object = ombix_giveaddress(L, lo, b);
+    return 1;
+  }
+  return 0;
+}
+
 /*
 ** arrays: the argument is a table whose elements 1..dim are tested
 */

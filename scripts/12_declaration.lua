@@ -444,7 +444,8 @@ end
 -- the stack index, a function that gives the type name and the range they pass
 -- (range). An overloaded name picks the overload whose arguments are exactly of
 -- their parameters' kinds by a test of each value's Lua type (luatype), or for
--- integers, once the value is a number, by a test of its value (exact). A kind
+-- integers, once the value is a number, by a test of its value (exact, or
+-- exactvalue, which also gives the value). A kind
 -- whose conversion would read the value again has a check that also gives it
 -- (checkvalue), into a local of the check's C type (valuetype) that the
 -- conversion takes. A kind whose C values are C++
@@ -497,15 +498,18 @@ _kinds = {
   integer = kind("ombix_isinteger", "ombix_isintegerarray", "ombix_tointeger", "ombix_tofieldinteger",
                  "ombix_pushinteger", "ombix_pushfieldinteger", "long long",
                  { numeric = true, range = integerrange, exact = "ombix_isexactintegral",
-                   checkvalue = "ombix_checkinteger", valuetype = "long long" }),
+                   exactvalue = "ombix_readexactinteger", checkvalue = "ombix_checkinteger",
+                   valuetype = "long long" }),
   unsigned = kind("ombix_isinteger", "ombix_isintegerarray", "ombix_tounsigned", "ombix_tofieldunsigned",
                   "ombix_pushunsigned", "ombix_pushfieldunsigned", "unsigned long long",
                   { numeric = true, range = integerrange, exact = "ombix_isexactintegral",
-                    checkvalue = "ombix_checkunsigned", valuetype = "unsigned long long" }),
+                    exactvalue = "ombix_readexactunsigned", checkvalue = "ombix_checkunsigned",
+                    valuetype = "unsigned long long" }),
   enum = kind("ombix_isinteger", "ombix_isintegerarray", "ombix_tointeger", "ombix_tofieldinteger",
               "ombix_pushinteger", "ombix_pushfieldinteger", "long long",
               { numeric = true, range = enumrange, exact = "ombix_isexactintegral",
-                checkvalue = "ombix_checkinteger", valuetype = "long long" }),
+                exactvalue = "ombix_readexactinteger", checkvalue = "ombix_checkinteger",
+                valuetype = "long long" }),
   string = kind("ombix_isstring", "ombix_isstringarray", "ombix_tostring", "ombix_tofieldstring",
                 "ombix_pushstring", "ombix_pushfieldstring", "const char*", { luatype = "LUA_TSTRING" }),
   -- std::string, in C++ bindings: a view of the Lua string (its length kept)
@@ -664,25 +668,36 @@ function classDeclaration:isonevalue ()
   return self.dim == ""
 end
 
+-- How a conversion takes the value that its check gave: where a release build
+-- drops the checks, in a checked build (inchecked: the text before the value,
+-- between it and the conversion, and after); where the checks always ran, the
+-- value alone (given). The dispatcher of an overloaded name takes what its
+-- exact tests read (exactgiven).
+inchecked = { "OMBIX_CHECKED(", ",", ")" }
+given = { value = true }
+
+function exactgiven (read)
+  return { value = true, exact = read }
+end
+
 -- The local that the check of the value at narg, of kind (the declaration's),
 -- fills with the value its conversion takes (checkvalue), or nil: a value with
 -- a default is converted where its default is evaluated, and an array is read
--- element by element.
-local function checkedlocal (self, kind, narg)
+-- element by element. In the dispatcher, the locals its exact test filled.
+local function checkedlocal (self, kind, narg, checked)
+  if checked.exact then
+    return checked.exact[narg]
+  end
   if kind and kind.checkvalue and self.def == "" and self:isonevalue() then
     return "ombix_arg" .. narg
   end
 end
 
--- How a conversion takes the value that its check gave: where a release build
--- drops the checks, in a checked build; where the checks run only once the
--- chain has tried later overloads, when it has. Each is the text before the
--- value, between it and the conversion, and after.
-inchecked = { "OMBIX_CHECKED(", ",", ")" }
-whentried = { "(ombix_tried ? ", " : ", ")" }
-
--- The conversion taking value as checked (inchecked or whentried) says.
+-- The conversion taking value as checked says.
 function takechecked (checked, value, conversion)
+  if checked.value then
+    return value
+  end
   return checked[1] .. value .. checked[2] .. conversion .. checked[3]
 end
 
@@ -690,7 +705,7 @@ end
 -- checked local's value as checked says, when there is one.
 function classDeclaration:conversion (kind, narg, def, checked)
   local conversion = kind.to .. "(ombix_S," .. narg .. "," .. rangearg(kind, self) .. def .. ")"
-  local value = checked and checkedlocal(self, kind, narg)
+  local value = checked and checkedlocal(self, kind, narg, checked)
   if value then
     return takechecked(checked, value, conversion)
   end
@@ -715,7 +730,7 @@ end
 function classDeclaration:outvaluecheck (narg, checked)
   local flag = absent(self)
   local kind = kindof(self)
-  local value = checked and checkedlocal(self, kind, narg)
+  local value = checked and checkedlocal(self, kind, narg, checked)
   if value then
     return kind.checkvalue .. "(ombix_S," .. narg .. "," .. checkargs(kind, self) .. "&ombix_err,&" ..
            value .. ")", " " .. kind.valuetype .. " " .. value .. ";"
@@ -741,25 +756,44 @@ end
 -- An absent argument fits a parameter with a default. The dispatcher of an
 -- overloaded name (classFunction:outdispatcher) reads ombix_n, the number of
 -- arguments, and the Lua type of the argument at narg, once for all its tests,
--- into ombix_t followed by narg: the test marks types[narg].
-function classDeclaration:outexactcheck (narg, types)
+-- into ombix_t followed by narg: the test marks types[narg], with the type it
+-- asks for when the argument must be there (else true). The test of an
+-- object or an integer that must be there also gives its converted value
+-- (exactvalue), to a local named in read[narg], whose declaration comes second.
+function classDeclaration:outexactcheck (narg, types, read)
   if self.dim ~= "" then
     return nil
   end
   local kind = kindof(self)
   local luatype = "ombix_t" .. narg .. "=="
-  local test
-  if not kind then
+  local value = "ombix_arg" .. narg
+  local test, declaration
+  local asked = kind and (kind.luatype or kind.exact and "LUA_TNUMBER") or "LUA_TUSERDATA"
+  if not kind and self.def == "" then
+    test = codepieces(luatype, "LUA_TUSERDATA && ombix_readexactobject(ombix_S,", narg, ",\"", self.type,
+                      "\",&", value, ")")
+    declaration = " void* " .. value .. ";"
+  elseif not kind then
     test = codepieces(luatype, "LUA_TUSERDATA && ombix_isexactobject(ombix_S,", narg, ",\"", self.type, "\")")
   elseif kind.luatype then
     test = luatype .. kind.luatype
   elseif kind.exact then
     local _, range = kind.range(self)
-    test = luatype .. "LUA_TNUMBER && " .. kind.exact .. "(ombix_S," .. narg .. "," .. range .. ")"
+    if self.def == "" then
+      test = luatype .. "LUA_TNUMBER && " .. kind.exactvalue .. "(ombix_S," .. narg .. "," .. range .. ",&" ..
+             value .. ")"
+      declaration = " " .. kind.valuetype .. " " .. value .. ";"
+    else
+      test = luatype .. "LUA_TNUMBER && " .. kind.exact .. "(ombix_S," .. narg .. "," .. range .. ")"
+    end
   else
     return nil
   end
-  types[narg] = true
+  types[narg] = self.def == "" and asked or true
+  if declaration then
+    read[narg] = value
+    return test, declaration
+  end
   if self.def ~= "" then
     if kind and kind.luatype then
       return codepieces("(ombix_n<", narg, " || ", test, ")")
@@ -830,8 +864,11 @@ function classDeclaration:builddeclaration (narg, checked)
     add("*")
   end
   add(") ")
+  local object = not kind and checked and checkedlocal(self, kind, narg, checked)
   if kind then
     add(self:conversion(kind, narg, default(self), checked), ");")
+  elseif object then
+    add(object, ");")
   elseif objdef then
     addpieces(objectconversion(self.type, narg, 0))
   else

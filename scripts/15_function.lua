@@ -329,13 +329,7 @@ function classFunction:supcode ()
   local w = self:wrapper()
   self:outhead(w)
   self:outchecks(w)
-  outtry()
-  output(" {")
-  self:outlocals(w)
-  local nret = self:outbody(w)
-  output(" }")
-  output(" return " .. nret .. ";")
-  outcatch()
+  self:outrun(w)
   self:outfailure(w)
   output("}")
   output("\n")
@@ -366,12 +360,12 @@ function classFunction:wrapper ()
   }
   w.first = w.overload == "00"
   -- how conversions take the values that the checks gave: the first overload
-  -- of an overloaded name checks only in a checked build, at the end of a
-  -- chain that failed, and keeps its plain checks and conversions
-  if not w.overloaded then
+  -- of an overloaded name, as any other function, checks only in a checked
+  -- build; the chain depends on the checks of the others
+  if w.overloaded and not w.first then
+    w.checked = given
+  else
     w.checked = inchecked
-  elseif not w.first then
-    w.checked = whentried
   end
   if static then
     -- the result local must not be declared static
@@ -395,7 +389,7 @@ function classFunction:wrapper ()
 end
 
 -- The parameters of an overload's wrapper: the state and the records of the
--- overloads tried after it (NULL when the dispatcher calls it as the exact match).
+-- overloads tried after it.
 local chainparameters = "(lua_State* ombix_S, const ombix_Tried* ombix_tried)"
 
 function classFunction:outhead (w)
@@ -405,7 +399,7 @@ function classFunction:outhead (w)
     output("/* function:", self.name, " */")
   end
   if w.overloaded then
-    output("static int", self.cname, chainparameters)
+    output("static OMBIX_NOINLINE int", self.cname, chainparameters)
   else
     output("static int", self.cname, "(lua_State* ombix_S)")
   end
@@ -413,25 +407,19 @@ function classFunction:outhead (w)
 end
 
 -- The check of the object or class table of a method or class function, with
--- the record it fills; with give, a method's check gives the object's address
--- to ombix_self (see selfconversion).
-function classFunction:selfcheck (w, err, give)
-  if w.method and give then
+-- the record it fills; a method's check gives the object's address to
+-- ombix_self (see selfconversion).
+function classFunction:selfcheck (w, err)
+  if w.method then
     return codepieces("ombix_checkself(ombix_S,1,\"", self.const == "const" and "const " or "", w.ptype, "\",",
                       err, ",&ombix_self)")
-  elseif self.name == "new" or w.static then
-    return codepieces("ombix_isusertable(ombix_S,1,\"", w.ptype, "\",0,", err, ")")
-  elseif self.const == "const" then
-    return codepieces("ombix_isusertype(ombix_S,1,\"const ", w.ptype, "\",0,", err, ")")
   end
-  return codepieces("ombix_isusertype(ombix_S,1,\"", w.ptype, "\",0,", err, ")")
+  return codepieces("ombix_isusertable(ombix_S,1,\"", w.ptype, "\",0,", err, ")")
 end
 
 -- The checks of the object or class table and of every argument, one condition
 -- that sends a call that does not fit to the failure tail. Only the first
--- overload loses them in a release build: the chain depends on the others. An
--- overload that the dispatcher calls as the exact match (no records tried)
--- skips them: its exact test implies them.
+-- overload loses them in a release build: the chain depends on the others.
 function classFunction:outchecks (w)
   if w.first then
     output("#ifndef OMBIX_RELEASE\n")
@@ -448,28 +436,20 @@ function classFunction:outchecks (w)
     end
   end
   output(" ombix_Error ombix_err;")
-  if w.method and w.checked then
+  if w.method then
     output(" void* ombix_self;")
   end
   for _, declaration in ipairs(locals) do
     output(declaration)
   end
-  if w.overloaded then
-    output(" if (ombix_tried && (\n")
-  else
-    output(" if (\n")
-  end
+  output(" if (\n")
   if w.class then
-    outputcode(" !", self:selfcheck(w, "&ombix_err", w.checked), " ||\n")
+    outputcode(" !", self:selfcheck(w, "&ombix_err"), " ||\n")
   end
   for _, check in ipairs(checks) do
     outputcode(" !", check, " ||\n")
   end
-  if w.overloaded then
-    output(" !ombix_isnoobj(ombix_S," .. w.top .. ",&ombix_err)\n ))")
-  else
-    output(" !ombix_isnoobj(ombix_S," .. w.top .. ",&ombix_err)\n )")
-  end
+  output(" !ombix_isnoobj(ombix_S," .. w.top .. ",&ombix_err)\n )")
   output(" goto ombix_lerror;")
   output(" else\n")
   if w.first then
@@ -482,15 +462,27 @@ function classFunction:outchecks (w)
 end
 
 -- The conversion of a method's object (codepieces, as it names the class):
--- where its check gave the address (ombix_self), the address taken as w.checked
--- takes a checked value (takechecked).
+-- the address its check gave (ombix_self), taken as w.checked takes a checked
+-- value (takechecked).
 local function selfconversion (w)
-  local conversion = codepieces("ombix_toobject(ombix_S,1,\"", w.ptype, "\",0)")
   local checked = w.checked
-  if checked then
-    return codepieces(checked[1], "ombix_self", checked[2], conversion, checked[3])
+  if checked.value then
+    return codepieces("ombix_self")
   end
-  return conversion
+  return codepieces(checked[1], "ombix_self", checked[2], "ombix_toobject(ombix_S,1,\"", w.ptype, "\",0)",
+                    checked[3])
+end
+
+-- The part of the wrapper that runs the call, once the checks have passed:
+-- the locals, the call and the results, inside the handler of C++ exceptions.
+function classFunction:outrun (w)
+  outtry()
+  output(" {")
+  self:outlocals(w)
+  local nret = self:outbody(w)
+  output(" }")
+  output(" return " .. nret .. ";")
+  outcatch()
 end
 
 -- The object, the local of every parameter, and the arrays filled from their
@@ -632,7 +624,7 @@ end
 -- The declaration of an overload's wrapper, for a call written before the
 -- wrapper: a free operator is written apart from the rest of its chain.
 function outoverloadprototype (cname)
-  output("static int " .. cname .. chainparameters .. ";")
+  output("static OMBIX_NOINLINE int " .. cname .. chainparameters .. ";")
 end
 
 -- Where a failed check lands: the first overload reports the failure (in a
@@ -670,7 +662,10 @@ end
 -- The test of the dispatcher that the arguments fit the overload exactly, or
 -- nil when no call can (an array or a Lua value parameter): the number of
 -- arguments, the object or class table, and each argument (whose type it reads
--- from the dispatcher's ombix_t and its index, marked in types).
+-- from the dispatcher's ombix_t and its index, marked in types). Second, the
+-- declarations of the locals that the test fills with the values it read,
+-- which w.checked then gives to the conversions; third, the Lua type that the
+-- test asks for at each index whose argument must be there.
 function classFunction:exactmatch (w, types)
   local required = w.class and 1 or 0
   for i, p in ipairs(w.params) do
@@ -687,22 +682,31 @@ function classFunction:exactmatch (w, types)
   else
     tests[1] = "ombix_n>=" .. required .. " && ombix_n<=" .. most
   end
+  local locals = {}
   if w.class then
     tinsert(tests, self:selfcheck(w, "NULL"))
+    if w.method then
+      tinsert(locals, " void* ombix_self;")
+    end
   end
-  local read = {}
+  local typesread, valuesread = {}, {}
   for i, p in ipairs(w.params) do
     if kindof(p) ~= _kinds.state then
-      local test = p:outexactcheck(w.narg[i], read)
+      local test, declaration = p:outexactcheck(w.narg[i], typesread, valuesread)
       if not test then
         return nil
       end
       tinsert(tests, test)
+      tinsert(locals, declaration)
     end
   end
-  for narg in pairs(read) do
+  for narg, asked in pairs(typesread) do
     types[narg] = true
+    if asked == true then
+      typesread[narg] = nil
+    end
   end
+  w.checked = exactgiven(valuesread)
   -- the tests joined by " &&" as one list of codepieces
   local joined, n = {}, 0
   for i, test in ipairs(tests) do
@@ -713,7 +717,7 @@ function classFunction:exactmatch (w, types)
     n = n + 1
     joined[n] = test
   end
-  return codepieces(unpack(joined, 1, n))
+  return codepieces(unpack(joined, 1, n)), locals, typesread
 end
 
 -- The number of integral parameters, whose exact test is the narrower one: a
@@ -740,10 +744,10 @@ function classFunction:numberkey ()
   return table.concat(key, ",")
 end
 
--- The function registered for an overloaded name: it calls the overload whose
--- parameters the arguments fit exactly (by Lua type, an object by its very
--- class), and that overload skips its checks; when none fits exactly, the
--- chain decides, from the last overload. The exact tests come as the chain
+-- The function registered for an overloaded name: it runs the call of the
+-- overload whose parameters the arguments fit exactly (by Lua type, an object
+-- by its very class) itself, with the values its test read and no other
+-- check; when none fits exactly, the chain decides, from the last overload. The exact tests come as the chain
 -- tries the overloads, from the last declared to the first, but a method's
 -- non-const overloads before its const ones (a non-const object gets a
 -- non-const method), and where overloads take numbers at the same places, the
@@ -779,20 +783,26 @@ function classFunction:outdispatcher (w)
   end
   local tests, types = {}, {}
   for _, o in ipairs(order) do
-    local test = o.f:exactmatch(o.f:wrapper(), types)
+    local w = o.f:wrapper()
+    local test, locals, asked = o.f:exactmatch(w, types)
     if test then
-      tinsert(tests, { test, o.f.cname })
+      -- the call runs in the dispatcher, which needs no release twist of a first overload
+      w.first = false
+      tinsert(tests, { test = test, locals = locals, asked = asked, f = o.f, w = w })
     end
   end
-  -- a free operator is written where it is declared, apart from the others
-  for _, f in ipairs(list) do
-    if f.free then
-      for _, g in ipairs(list) do
-        if g ~= self then
-          outoverloadprototype(g.cname)
+  -- the first index at which every test asks for a type: a switch on it
+  -- reaches the tests of that type at once
+  local switch
+  for narg = 1, table.maxn(types) do
+    if types[narg] and not switch then
+      switch = narg
+      for _, t in ipairs(tests) do
+        if not t.asked[narg] then
+          switch = nil
+          break
         end
       end
-      break
     end
   end
   -- a Lua name may hold anything, "*/" too
@@ -813,9 +823,31 @@ function classFunction:outdispatcher (w)
       end
     end
   end
+  -- the locals a test fills are its own; in a switch, the tests of one type
+  -- stand in chain order under its label
+  local cases, labels = {}, {}
   for _, t in ipairs(tests) do
-    outputcode(" if (", t[1], ")")
-    outputjoined(" return ", t[2], "(ombix_S,NULL);")
+    local label = switch and t.asked[switch] or ""
+    if not cases[label] then
+      cases[label] = {}
+      tinsert(labels, label)
+    end
+    tinsert(cases[label], t)
+  end
+  if switch then
+    output(" switch (ombix_t" .. switch .. ") {")
+  end
+  for _, label in ipairs(labels) do
+    if switch then
+      output(" case " .. label .. ":\n")
+    end
+    self:outexactcalls(cases[label])
+    if switch then
+      output(" break;")
+    end
+  end
+  if switch then
+    output(" }")
   end
   output(" {")
   output(" ombix_Tried ombix_none = {NULL,NULL};")
@@ -823,6 +855,25 @@ function classFunction:outdispatcher (w)
   output(" }")
   output("}")
   output("\n")
+end
+
+-- The dispatcher's exact tests, each with the call it runs.
+function classFunction:outexactcalls (tests)
+  for _, t in ipairs(tests) do
+    if t.locals[1] then
+      output(" {")
+    end
+    for _, declaration in ipairs(t.locals) do
+      output(declaration)
+    end
+    outputcode(" if (", t.test, ")")
+    output(" {")
+    t.f:outrun(t.w)
+    output(" }")
+    if t.locals[1] then
+      output(" }")
+    end
+  end
 end
 
 -- The dump's argument list and closing line, shared with operators.

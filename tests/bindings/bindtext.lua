@@ -11,11 +11,12 @@ function B.binding (pkg, extra)
 end
 
 -- The wrapper named cname, from its comment line to the empty line that ends it
--- (an overload takes the failures tried before as a second parameter).
+-- (an overload takes the failures tried before as a second parameter, and
+-- stays out of its dispatcher).
 function B.wrapper (text, cname)
   local b = string.find(text, "\nstatic int " .. cname .. "(lua_State* ombix_S)\n", 1, true) or
-            string.find(text, "\nstatic int " .. cname .. "(lua_State* ombix_S, const ombix_Tried* ombix_tried)\n",
-                        1, true)
+            string.find(text, "\nstatic OMBIX_NOINLINE int " .. cname ..
+                        "(lua_State* ombix_S, const ombix_Tried* ombix_tried)\n", 1, true)
   assert(b, "no wrapper " .. cname .. " in:\n" .. text)
   local c = b - 1
   while c > 1 and string.sub(text, c, c) ~= "\n" do c = c - 1 end

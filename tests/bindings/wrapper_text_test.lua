@@ -448,27 +448,28 @@ static int ombix_pkg_add00(lua_State* ombix_S)
     end },
 
   -- an overloaded name: each overload takes the failures of the overloads tried
-  -- before it and skips its checks when the dispatcher found it to fit exactly
+  -- before it; only the chain calls it, and its conversions take what its
+  -- checks read
   { "overload_falls_back_to_previous", function ()
       local text = B.binding(ADD2)
       T.eq(B.wrapper(text, "ombix_pkg_add01"), [[
 /* function: add */
-static int ombix_pkg_add01(lua_State* ombix_S, const ombix_Tried* ombix_tried)
+static OMBIX_NOINLINE int ombix_pkg_add01(lua_State* ombix_S, const ombix_Tried* ombix_tried)
 {
  ombix_Error ombix_err;
  lua_Number ombix_arg1;
  lua_Number ombix_arg2;
- if (ombix_tried && (
+ if (
  !ombix_checknumber(ombix_S,1,&ombix_err,&ombix_arg1) ||
  !ombix_checknumber(ombix_S,2,&ombix_err,&ombix_arg2) ||
  !ombix_isnoobj(ombix_S,3,&ombix_err)
- ))
+ )
  goto ombix_lerror;
  else
  OMBIX_TRY {
  {
-  double a = ((double) (ombix_tried ? ombix_arg1 : ombix_tonumber(ombix_S,1,0)));
-  double b = ((double) (ombix_tried ? ombix_arg2 : ombix_tonumber(ombix_S,2,0)));
+  double a = ((double)  ombix_arg1);
+  double b = ((double)  ombix_arg2);
  {
   double ombix_ret = (double)  add(a,b);
  ombix_pushnumber(ombix_S,(lua_Number)ombix_ret);
@@ -484,12 +485,14 @@ ombix_lerror:
 }
 
 ]])
-      -- the first overload reports every overload's failure, with its signature
+      -- the first overload reports every overload's failure, with its signature;
+      -- as any wrapper, it checks only in a checked build
       local first = B.wrapper(text, "ombix_pkg_add00")
       for _, l in ipairs {
-        "static int ombix_pkg_add00(lua_State* ombix_S, const ombix_Tried* ombix_tried)",
-        " if (ombix_tried && (",
-        " !ombix_isnoobj(ombix_S,3,&ombix_err)\n ))",
+        "static OMBIX_NOINLINE int ombix_pkg_add00(lua_State* ombix_S, const ombix_Tried* ombix_tried)",
+        " !ombix_checkinteger(ombix_S,1,\"int\",OMBIX_RANGE(int),&ombix_err,&ombix_arg1) ||",
+        " !ombix_isnoobj(ombix_S,3,&ombix_err)\n )",
+        "  int a = ((int)  OMBIX_CHECKED(ombix_arg1,ombix_tointeger(ombix_S,1,OMBIX_RANGE(int),0)));",
         " else\n#else\n (void)ombix_tried;\n#endif",
         " ombix_lerror:\n {\n ombix_Tried ombix_failed = {&ombix_err,ombix_tried};",
         " ombix_overloaderror(ombix_S,\"#ferror in function 'add'.\",&ombix_failed," ..
@@ -497,8 +500,10 @@ ombix_lerror:
       } do
         assert(T.has(first, "\n" .. l .. "\n"), l .. "\n" .. first)
       end
-      -- the dispatcher reads the type of each argument once, tries the exact matches,
-      -- integral parameters first, then the chain
+      -- the dispatcher reads the type of each argument once and switches on the
+      -- first that every exact test asks for; it tries the exact matches,
+      -- integral parameters first, and runs the call of the first that fits with
+      -- the values its test read; then the chain
       T.eq(B.wrapper(text, "ombix_pkg_add_overloads"), [[
 /* overloads of function: add */
 static int ombix_pkg_add_overloads(lua_State* ombix_S)
@@ -506,10 +511,41 @@ static int ombix_pkg_add_overloads(lua_State* ombix_S)
  int ombix_n = lua_gettop(ombix_S);
  int ombix_t1 = ombix_n>=1 ? lua_type(ombix_S,1) : LUA_TNONE;
  int ombix_t2 = ombix_n>=2 ? lua_type(ombix_S,2) : LUA_TNONE;
- if (ombix_n>=1 && ombix_n<=2 && ombix_t1==LUA_TNUMBER && ombix_isexactintegral(ombix_S,1,OMBIX_RANGE(int)) && (ombix_n<2 || (ombix_t2==LUA_TNUMBER && ombix_isexactintegral(ombix_S,2,OMBIX_RANGE(int)))))
- return ombix_pkg_add00(ombix_S,NULL);
+ switch (ombix_t1) {
+ case LUA_TNUMBER:
+ {
+ long long ombix_arg1;
+ if (ombix_n>=1 && ombix_n<=2 && ombix_t1==LUA_TNUMBER && ombix_readexactinteger(ombix_S,1,OMBIX_RANGE(int),&ombix_arg1) && (ombix_n<2 || (ombix_t2==LUA_TNUMBER && ombix_isexactintegral(ombix_S,2,OMBIX_RANGE(int)))))
+ {
+ OMBIX_TRY {
+ {
+  int a = ((int)  ombix_arg1);
+  int b = ((int)  ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),2));
+ {
+  int ombix_ret = (int)  add(a,b);
+ ombix_pushinteger(ombix_S,(long long)ombix_ret);
+ }
+ }
+ return 1;
+ } OMBIX_CATCH(ombix_S)
+ }
+ }
  if (ombix_n==2 && ombix_t1==LUA_TNUMBER && ombix_t2==LUA_TNUMBER)
- return ombix_pkg_add01(ombix_S,NULL);
+ {
+ OMBIX_TRY {
+ {
+  double a = ((double)  ombix_tonumber(ombix_S,1,0));
+  double b = ((double)  ombix_tonumber(ombix_S,2,0));
+ {
+  double ombix_ret = (double)  add(a,b);
+ ombix_pushnumber(ombix_S,(lua_Number)ombix_ret);
+ }
+ }
+ return 1;
+ } OMBIX_CATCH(ombix_S)
+ }
+ break;
+ }
  {
  ombix_Tried ombix_none = {NULL,NULL};
  return ombix_pkg_add01(ombix_S,&ombix_none);
@@ -537,32 +573,42 @@ struct Item {
 };
 ]]
       local d = B.wrapper(text, "ombix_pkg_f_overloads")
-      assert(T.has(d, '\n if (ombix_n>=1 && ombix_n<=2 && ombix_t1==LUA_TUSERDATA && ombix_isexactobject(ombix_S,1,"Foo") && ' ..
-                      '(ombix_n<2 || ombix_t2==LUA_TSTRING))\n return ombix_pkg_f02(ombix_S,NULL);\n'), d)
-      assert(not T.has(d, "ombix_pkg_f01(ombix_S,NULL)") and not T.has(d, "ombix_pkg_f00(ombix_S,NULL)"), d)
+      assert(T.has(d, '\n switch (ombix_t1) {\n case LUA_TUSERDATA:\n {\n void* ombix_arg1;\n' ..
+                      ' if (ombix_n>=1 && ombix_n<=2 && ombix_t1==LUA_TUSERDATA && ' ..
+                      'ombix_readexactobject(ombix_S,1,"Foo",&ombix_arg1) && (ombix_n<2 || ombix_t2==LUA_TSTRING))\n' ..
+                      ' {\n OMBIX_TRY {\n {\n  Foo* p = ((Foo*)  ombix_arg1);\n' ..
+                      '  const char* s = ((const char*)  ombix_tostring(ombix_S,2,"x"));\n {\n  f(p,s);\n'), d)
+      -- the one exact call, then the chain
+      assert(select(2, string.gsub(d, "OMBIX_TRY", "")) == 1 and
+             T.has(d, "\n break;\n }\n {\n ombix_Tried ombix_none = {NULL,NULL};\n" ..
+                      " return ombix_pkg_f02(ombix_S,&ombix_none);\n"), d)
       -- only the types that a test compares are read: an overload without an
       -- exact match reads none (a local left unused would not compile cleanly)
       local h = B.wrapper(B.binding "void h (int k);\nvoid h (int k, int n, lua_Object o);\n", "ombix_pkg_h_overloads")
       assert(T.has(h, "\n int ombix_t1 = ombix_n>=1 ? lua_type(ombix_S,1) : LUA_TNONE;\n") and
              not T.has(h, "ombix_t2"), h)
+      -- no switch where a test asks for no type (the object is checked, not read)
       local g = B.wrapper(text, "ombix_pkg_Item_get_overloads")
-      local nonconst = string.find(g, 'ombix_isusertype(ombix_S,1,"Item",0,NULL))\n return ombix_pkg_Item_get01', 1, true)
+      local nonconst = string.find(g, 'ombix_checkself(ombix_S,1,"Item",NULL,&ombix_self))\n {\n OMBIX_TRY {\n {\n' ..
+                                   '  Item* self = (Item*)  ombix_self;\n', 1, true)
       local static = string.find(g, 'ombix_isusertable(ombix_S,1,"Item",0,NULL) && ' ..
-                                 'ombix_t2==LUA_TNUMBER && ombix_isexactintegral(ombix_S,2,OMBIX_RANGE(int)))\n' ..
-                                 ' return ombix_pkg_Item_get02', 1, true)
-      local const = string.find(g, 'ombix_isusertype(ombix_S,1,"const Item",0,NULL))\n return ombix_pkg_Item_get00', 1, true)
-      assert(static and nonconst and const and static < nonconst and nonconst < const, g)
+                                 'ombix_t2==LUA_TNUMBER && ombix_readexactinteger(ombix_S,2,OMBIX_RANGE(int),&ombix_arg2))\n' ..
+                                 ' {\n OMBIX_TRY {\n {\n  int k = ((int)  ombix_arg2);\n', 1, true)
+      local const = string.find(g, 'ombix_checkself(ombix_S,1,"const Item",NULL,&ombix_self))\n {\n OMBIX_TRY {\n {\n' ..
+                                '  const Item* self = (const Item*)  ombix_self;\n', 1, true)
+      assert(static and nonconst and const and static < nonconst and nonconst < const and
+             not T.has(g, "switch"), g)
       local first = B.wrapper(text, "ombix_pkg_Item_get00")
       assert(T.has(first, '"const Item& get() const\\nItem& get()\\n' ..
                    'static Item* get(int k)"'))
-      -- a later overload takes the object its check read once the chain tried it;
-      -- the first checks only at the end of a failed chain, and converts again
+      -- a later overload takes the object its check read; the first, whose
+      -- checks a release build drops, takes it in a checked build
       local later = B.wrapper(text, "ombix_pkg_Item_get01")
       assert(T.has(later, ' !ombix_checkself(ombix_S,1,"Item",&ombix_err,&ombix_self) ||\n') and
-             T.has(later, '  Item* self = (Item*) (ombix_tried ? ombix_self : ombix_toobject(ombix_S,1,"Item",0));\n'), later)
-      assert(T.has(first, ' !ombix_isusertype(ombix_S,1,"const Item",0,&ombix_err) ||\n') and
-             T.has(first, '  const Item* self = (const Item*)  ombix_toobject(ombix_S,1,"Item",0);\n') and
-             not T.has(first, "ombix_self"), first)
+             T.has(later, '  Item* self = (Item*)  ombix_self;\n'), later)
+      assert(T.has(first, ' !ombix_checkself(ombix_S,1,"const Item",&ombix_err,&ombix_self) ||\n') and
+             T.has(first, '  const Item* self = (const Item*)  OMBIX_CHECKED(ombix_self,ombix_toobject(ombix_S,1,"Item",0));\n'),
+             first)
     end },
 
   { "wrapper_variants", function ()

@@ -19,12 +19,12 @@ function C.registrations (text)
 end
 
 -- The static function whose head line is "static int <name>(lua_State* ombix_S)"
--- (an overload also takes the failures tried before), from its comment line to
--- the empty line after it.
+-- (an overload also takes the failures tried before, and stays out of its
+-- dispatcher), from its comment line to the empty line after it.
 function C.func (text, name)
-  local head = "static int " .. name .. "(lua_State* ombix_S"
-  local b = string.find(text, head .. ")\n", 1, true) or
-            string.find(text, head .. ", const ombix_Tried* ombix_tried)\n", 1, true)
+  local b = string.find(text, "static int " .. name .. "(lua_State* ombix_S)\n", 1, true) or
+            string.find(text, "static OMBIX_NOINLINE int " .. name ..
+                        "(lua_State* ombix_S, const ombix_Tried* ombix_tried)\n", 1, true)
   assert(b, "no function " .. name .. " in:\n" .. text)
   local c = b - 1
   while c > 1 and string.sub(text, c - 1, c - 1) ~= "\n" do c = c - 1 end
@@ -35,7 +35,7 @@ end
 -- The names of all static functions that the binding defines, in order.
 function C.funcnames (text)
   local names = {}
-  for n in string.gfind(text, "\nstatic int ([^%s(]+)") do
+  for n in string.gfind(text, "\nstatic [%u_ ]*int ([^%s(]+)") do
     table.insert(names, n)
   end
   return names

@@ -178,26 +178,30 @@ T.cases {
         " lua_Number ombix_arg1;",
         " !ombix_checknumber(ombix_S,1,&ombix_err,&ombix_arg1) ||",
         ' !ombix_isobject(ombix_S,2,"const geo::Vec",0,&ombix_err) ||',
-        "  double k = ((double) (ombix_tried ? ombix_arg1 : ombix_tonumber(ombix_S,1,0)));",
+        "  double k = ((double)  ombix_arg1);",
         '  const geo::Vec* v = ((const geo::Vec*)  ombix_toobject(ombix_S,2,"const geo::Vec",0));',
         "  geo::Vec ombix_ret =  geo::operator*(k,*v);",
         " return ombix_pkg_geo_Vec_operator_mul00(ombix_S,&ombix_failed);",
       } do
         assert(T.has(mul, line .. "\n"), line .. "\n" .. mul)
       end
-      assert(T.has(text, "static int ombix_pkg_geo_Vec_operator_mul00(lua_State* ombix_S, const ombix_Tried* ombix_tried);\n" ..
-                         "/* function: geo::operator* */\n"), text)
-      -- the dispatcher declares the overloads it calls: the free one is written apart
+      assert(T.has(text, "static OMBIX_NOINLINE int ombix_pkg_geo_Vec_operator_mul00(lua_State* ombix_S, " ..
+                         "const ombix_Tried* ombix_tried);\n/* function: geo::operator* */\n"), text)
+      -- the dispatcher runs the calls of both overloads itself, the free one's
+      -- by its name, and calls only the last of the chain
       local dispatch = C.func(text, "ombix_pkg_geo_Vec_operator_mul_overloads")
-      assert(T.has(dispatch, " return ombix_pkg_geo_Vec_operator_mul01(ombix_S,NULL);\n") and
-             T.has(dispatch, " return ombix_pkg_geo_Vec_operator_mul00(ombix_S,NULL);\n"), dispatch)
+      assert(T.has(dispatch, "  geo::Vec ombix_ret =  geo::operator*(k,*v);\n") and
+             T.has(dispatch, "  geo::Vec ombix_ret =  self->operator*(k);\n") and
+             T.has(dispatch, " return ombix_pkg_geo_Vec_operator_mul01(ombix_S,&ombix_none);\n") and
+             not T.has(dispatch, "operator_mul00("), dispatch)
       -- declared before its class
       local before = C.binding("struct Vec;\nVec operator+ (const Vec& a, const Vec& b);\n" ..
                                "struct Vec { Vec operator+ (double k) const; };\n")
       assert(T.has(C.registrations(before), ' ombix_function(ombix_S,".add",ombix_pkg_Vec_operator_add_overloads);\n'))
-      assert(T.has(before, "static int ombix_pkg_Vec_operator_add00(lua_State* ombix_S, const ombix_Tried* ombix_tried);\n" ..
-                           "/* function: operator+ */\n" ..
-                           "static int ombix_pkg_Vec_operator_add01(lua_State* ombix_S, const ombix_Tried* ombix_tried)\n"), before)
+      assert(T.has(before, "static OMBIX_NOINLINE int ombix_pkg_Vec_operator_add00(lua_State* ombix_S, " ..
+                           "const ombix_Tried* ombix_tried);\n/* function: operator+ */\n" ..
+                           "static OMBIX_NOINLINE int ombix_pkg_Vec_operator_add01(lua_State* ombix_S, " ..
+                           "const ombix_Tried* ombix_tried)\n"), before)
     end },
 
   -- tostring(obj) and #obj: operator<< to a stream (the text it writes), or a

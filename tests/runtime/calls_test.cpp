@@ -31,6 +31,13 @@ TEST_F(Calls, exact_object_is_of_that_very_type) {
   for (const Case& c : cases) {
     push(c.value);
     EXPECT_EQ(ombix_isexactobject(L, 1, c.type), c.exact) << c.value << " as " << c.type;
+    // the read passes alike and gives the address the conversion gives
+    void* object = nullptr;
+    EXPECT_EQ(ombix_readexactobject(L, 1, c.type, &object), c.exact) << c.value << " as " << c.type;
+    if (c.exact) {
+      EXPECT_EQ(object, ombix_toobject(L, 1, c.type, nullptr)) << c.value << " as " << c.type;
+      EXPECT_NE(object, nullptr) << c.value;
+    }
     EXPECT_EQ(lua_gettop(L), 1) << c.value;
     lua_settop(L, 0);
   }
@@ -38,6 +45,8 @@ TEST_F(Calls, exact_object_is_of_that_very_type) {
   push("t");
   ombix_unbind(L, 1);
   EXPECT_EQ(ombix_isexactobject(L, 1, "T"), 0);
+  void* object = nullptr;
+  EXPECT_EQ(ombix_readexactobject(L, 1, "T", &object), 0);
 }
 
 // from Lua 5.3 on a float is no integer's exact match, whatever its value

@@ -353,7 +353,21 @@ TEST_F(Integers, fast_paths_answer_as_the_runtime_does) {
     ombix_Error fast = {0, 0, nullptr}, full = {0, 0, nullptr};
     EXPECT_EQ(ombix_isexactinteger(L, 1, range), (ombix_isexactinteger)(L, 1, range)) << what;
     if (lua_type(L, 1) == LUA_TNUMBER) {
-      EXPECT_EQ(ombix_isexactintegral(L, 1, range), (ombix_isexactinteger)(L, 1, range)) << what;
+      const int exact = (ombix_isexactinteger)(L, 1, range);
+      EXPECT_EQ(ombix_isexactintegral(L, 1, range), exact) << what;
+      // the exact reads pass as the test does and give what the conversions give
+      long long s = 0, fs = 0;
+      unsigned long long u = 0, fu = 0;
+      EXPECT_EQ(ombix_readexactinteger(L, 1, range, &fs), exact) << what;
+      EXPECT_EQ((ombix_readexactinteger)(L, 1, range, &s), exact) << what;
+      EXPECT_EQ(ombix_readexactunsigned(L, 1, range, &fu), exact) << what;
+      EXPECT_EQ((ombix_readexactunsigned)(L, 1, range, &u), exact) << what;
+      if (exact) {
+        EXPECT_EQ(fs, (ombix_tointeger)(L, 1, range, 0)) << what;
+        EXPECT_EQ(s, (ombix_tointeger)(L, 1, range, 0)) << what;
+        EXPECT_EQ(fu, (ombix_tounsigned)(L, 1, range, 0)) << what;
+        EXPECT_EQ(u, (ombix_tounsigned)(L, 1, range, 0)) << what;
+      }
     }
     for (int def = 0; def <= 1; def++) {
       EXPECT_EQ(ombix_isinteger(L, 1, "T", range, def, &fast),
