@@ -10,6 +10,7 @@
 #define OMBIX_COMPAT_H
 
 #include <limits.h>
+#include <stdint.h>
 #include <stdio.h>
 
 /* Lua's own headers carry no C linkage marks */
@@ -261,6 +262,26 @@ OMBIX_COMPAT_INLINE int ombix_compat_rawget (lua_State* L, int idx)
   lua_rawget(L, idx);
   return lua_type(L, -1);
 }
+#endif
+
+
+/*
+** An object's address as the key of its box in a box table. From Lua 5.3 on
+** it is an integer when one holds every address: an integer key takes the
+** table's integer path, where a light userdata takes the generic one. It stays
+** unique per address and, like a light userdata, keeps nothing alive. t is a
+** table's positive index, and push an expression that pushes the value to set
+** (naming slots by positive indices): both are read after the key is pushed.
+*/
+#if LUA_VERSION_NUM >= 503 && LUA_MAXINTEGER >= INTPTR_MAX
+#define ombix_compat_pushaddress(L,p)	lua_pushinteger(L, (lua_Integer)(intptr_t)(p))
+#define ombix_compat_getaddress(L,t,p)	((void)lua_rawgeti(L, t, (lua_Integer)(intptr_t)(p)))
+#define ombix_compat_setaddress(L,t,p,push)	((void)(push), lua_rawseti(L, t, (lua_Integer)(intptr_t)(p)))
+#else
+#define ombix_compat_pushaddress(L,p)	lua_pushlightuserdata(L, (void*)(p))
+#define ombix_compat_getaddress(L,t,p)	(lua_pushlightuserdata(L, (void*)(p)), lua_rawget(L, t))
+#define ombix_compat_setaddress(L,t,p,push)	(lua_pushlightuserdata(L, (void*)(p)), (void)(push), \
+                                         lua_rawset(L, t))
 #endif
 
 

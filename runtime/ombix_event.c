@@ -599,8 +599,8 @@ static int class_equal_event (lua_State* L)
   }
   a = ombix_boxvalue(L, 1);
   b = ombix_boxvalue(L, 2);
-  ombix_upcast(ombix_boxtype(L, 1)->plain, &a, common->name);
-  ombix_upcast(ombix_boxtype(L, 2)->plain, &b, common->name);
+  ombix_upcast(ombix_boxtype(L, 1)->plain, &a, ombix_recordname(common));
+  ombix_upcast(ombix_boxtype(L, 2)->plain, &b, ombix_recordname(common));
   lua_pushboolean(L, a != NULL && a == b);
   return 1;
 }
@@ -667,8 +667,7 @@ static int class_gc_event (lua_State* L)
      which releases it when its own turn comes. Ownership therefore never needs
      a collection to flush such boxes first. */
   ombix_pushboxes(L, b->type);           /* 3 */
-  lua_pushlightuserdata(L, b->value);
-  lua_rawget(L, 3);
+  ombix_compat_getaddress(L, 3, b->value);
   if (!lua_isnil(L, -1) && !lua_rawequal(L, -1, 1) &&
       (ombix_tobox(L, -1) == NULL || ombix_boxvalue(L, -1) != NULL))
     return 0;

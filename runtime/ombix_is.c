@@ -25,6 +25,11 @@ static int popnamematches (lua_State* L, const char* type)
 /* the class table of N, for N or const N, for the table at lo */
 static int lua_isusertable (lua_State* L, int lo, const char* type)
 {
+  /* the class table of type itself (every constructor call passes it), told
+     without a lookup by its name */
+  ombix_Type* t = ombix_findtype(L, type);
+  if (t != NULL && lua_topointer(L, lo) == t->classtable)
+    return 1;
   lua_pushvalue(L, lo);
   lua_rawget(L, LUA_REGISTRYINDEX);
   return popnamematches(L, type);
@@ -262,14 +267,14 @@ int ombix_isarraysize (lua_State* L, int lo, double size, ombix_Error* err)
 int ombix_isexactobject (lua_State* L, int lo, const char* type)
 {
   ombix_Box* b = ombix_tobox(L, lo);
-  return b != NULL && b->value != NULL && b->type != NULL && namematches(b->type->name, type);
+  return b != NULL && b->value != NULL && b->type != NULL && namematches(ombix_recordname(b->type), type);
 }
 
 /* the box's object is of the very type: its address needs no conversion */
 int ombix_readexactobject (lua_State* L, int lo, const char* type, void** object)
 {
   ombix_Box* b = ombix_tobox(L, lo);
-  if (b != NULL && b->value != NULL && b->type != NULL && namematches(b->type->name, type)) {
+  if (b != NULL && b->value != NULL && b->type != NULL && namematches(ombix_recordname(b->type), type)) {
     *object = ombix_giveaddress(L, lo, b);
     return 1;
   }

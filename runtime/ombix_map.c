@@ -670,7 +670,7 @@ static int ombix_bnd_cast (lua_State* L)
   if (from && to) {
     int ok = 1;
     if (ombix_isa(from, to->plain))
-      ombix_upcast(from, &value, to->plain->name);
+      ombix_upcast(from, &value, ombix_recordname(to->plain));
     else if (ombix_isa(to->plain, from))
       ok = ombix_downcast(to->plain, from, &value);
     else if (ombix_familyof(from) == ombix_familyof(to))

@@ -148,11 +148,11 @@ typedef struct ombix_Base {
 } ombix_Base;
 
 typedef struct ombix_Type {
-  const char* name;           /* kept in the record's block, after the record */
   struct ombix_Type* plain;   /* T, for T and for const T */
   struct ombix_Type* twin;    /* const T, for T and for const T */
   int isconst;
   int metatable;              /* registry reference of its metatable */
+  const void* classtable;     /* that metatable, its class table, told by its address */
   int heldmetatable;          /* the one of its held boxes (registry reference; LUA_NOREF until
                                  needed) */
   int emptiedmetatable;       /* the one of its boxes whose object Lua gave up by ombix_unbind
@@ -167,6 +167,9 @@ typedef struct ombix_Type {
   ombix_Base* bases;          /* its public bases in declaration order, the first one that of
                                  the metatable chain; in a block the record's user value holds */
 } ombix_Type;
+
+/* the record's type name, kept in its block after the record */
+#define ombix_recordname(t)	((const char*)((t) + 1))
 
 /* the block of a box, the full userdata that stands for a C object in Lua */
 typedef struct ombix_Box {

@@ -64,18 +64,16 @@ static ombix_Type* relabel (ombix_Type* label, ombix_Type* t)
   return label->isconst && t->isconst ? kept->twin : kept;
 }
 
-/* A new box of t for value, whose releasing function (when Lua owns it) is at
-   f (0: none): the first family to box an owned object claims it
-   (ombix_clone). */
-static void newbox (lua_State* L, void* value, ombix_Type* t, int boxes, int f)
+/* A new box of t for value, pushed at the index box, whose releasing function
+   (when Lua owns it) is at f (0: none): the first family to box an owned
+   object claims it (ombix_clone). */
+static void newbox (lua_State* L, void* value, ombix_Type* t, int boxes, int box, int f)
 {
   ombix_Box* b = (ombix_Box*)lua_newuserdata(L, sizeof(ombix_Box));
   b->value = value;
   b->type = t;
   b->magic = OMBIX_BOXMAGIC;
-  lua_pushlightuserdata(L, value);
-  lua_pushvalue(L, -2);
-  lua_rawset(L, boxes);
+  ombix_compat_setaddress(L, boxes, value, lua_pushvalue(L, box));
   ombix_compat_newuservalue(L, ombix_pushnopeer(L, t));
   if (t) {
     ombix_pushmetatable(L, t);
@@ -94,8 +92,7 @@ void ombix_pushbox (lua_State* L, void* value, ombix_Type* t)
   }
   ombix_pushboxes(L, t);
   boxes = lua_gettop(L);
-  lua_pushlightuserdata(L, value);
-  lua_rawget(L, boxes);
+  ombix_compat_getaddress(L, boxes, value);
   if (ombix_boxvalue(L, -1) == NULL) {          /* none, or one emptied since */
     int f = 0, mayown = ombix_mayown(t);
     lua_pop(L, 1);
@@ -109,12 +106,10 @@ void ombix_pushbox (lua_State* L, void* value, ombix_Type* t)
          release the object that the new box is about to hold. */
       if (lua_isfunction(L, -1)) {
         f = boxes + 2;
-        lua_pushlightuserdata(L, value);
-        lua_pushboolean(L, 1);
-        lua_rawset(L, boxes);
+        ombix_compat_setaddress(L, boxes, value, lua_pushboolean(L, 1));
       }
     }
-    newbox(L, value, t, boxes, f);
+    newbox(L, value, t, boxes, mayown ? boxes + 3 : boxes + 1, f);
     lua_replace(L, boxes);
     if (mayown)
       lua_settop(L, boxes);
@@ -143,11 +138,11 @@ void ombix_setboxmetatable (lua_State* L, ombix_Box* b)
    at it may take. */
 void ombix_listheld (lua_State* L, int lo, ombix_ValueBox* b)
 {
+  int boxes;
   lo = absindex(L, lo);
   ombix_pushboxes(L, b->box.type);
-  lua_pushlightuserdata(L, b->box.value);
-  lua_pushvalue(L, lo);
-  lua_rawset(L, -3);
+  boxes = lua_gettop(L);
+  ombix_compat_setaddress(L, boxes, b->box.value, lua_pushvalue(L, lo));
   ombix_pushregistry(L, OMBIX_HELD);
   lua_pushlightuserdata(L, b->box.value);
   lua_pushvalue(L, lo);

@@ -43,7 +43,7 @@ ombix_Type* ombix_findtype (lua_State* L, const char* name)
   if (S == NULL)                        /* the runtime is not open in this state */
     return ombix_findtypenow(L, name);
   if (S->names[i].name != name || S->names[i].type == NULL ||
-      strcmp(S->names[i].type->name, name) != 0) {
+      strcmp(ombix_recordname(S->names[i].type), name) != 0) {
     S->names[i].name = name;
     S->names[i].type = ombix_findtypenow(L, name);
   }
@@ -58,7 +58,6 @@ static ombix_Type* newrecord (lua_State* L, int types, const char* name)
   ombix_Type* t = (ombix_Type*)lua_newuserdata(L, sizeof(ombix_Type) + len + 1);
   char* copy = (char*)(t + 1);
   memcpy(copy, name, len + 1);
-  t->name = copy;
   t->plain = t->twin = t;
   t->isconst = 0;
   t->heldmetatable = LUA_NOREF;
@@ -72,6 +71,7 @@ static ombix_Type* newrecord (lua_State* L, int types, const char* name)
   ombix_compat_setuservalue(L, -2);
   lua_pushstring(L, name);
   lua_rawget(L, LUA_REGISTRYINDEX);
+  t->classtable = lua_topointer(L, -1);
   t->metatable = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_pushstring(L, name);
   lua_insert(L, -2);
@@ -128,7 +128,7 @@ static int newplainmetatable (lua_State* L, ombix_Type* t, int held)
     ombix_heldoperators(L, t);
   /* named like t's metatable, for the type name of its boxes */
   lua_pushvalue(L, mt);
-  lua_pushstring(L, t->name);
+  lua_pushstring(L, ombix_recordname(t));
   lua_rawset(L, LUA_REGISTRYINDEX);
   lua_pushvalue(L, mt);
   return luaL_ref(L, LUA_REGISTRYINDEX);
@@ -197,7 +197,7 @@ static void joinfamilies (lua_State* L, ombix_Type* a, ombix_Type* b)
   lua_rawgeti(L, LUA_REGISTRYINDEX, b->boxes);
   lua_pushnil(L);
   while (lua_next(L, -2)) {
-    if (lua_type(L, -2) == LUA_TLIGHTUSERDATA) {
+    if (lua_type(L, -2) != LUA_TSTRING) {      /* an address, not "__mode" */
       lua_pushvalue(L, -2);
       lua_rawget(L, -5);
       if (ombix_boxvalue(L, -1) == NULL) {    /* none, or emptied */
@@ -265,7 +265,7 @@ void ombix_addbase (lua_State* L, const char* type, const char* base, ombix_Cast
       bases[i < at ? i : i + 1] = t->bases[i];
     bases[at] = link;
     ombix_pushregistry(L, OMBIX_TYPES);
-    lua_pushstring(L, t->name);
+    lua_pushstring(L, ombix_recordname(t));
     lua_rawget(L, -2);
     ombix_compat_getuservalue(L, -1);
     lua_pushvalue(L, -4);
@@ -305,7 +305,7 @@ static int basesreach (const ombix_Type* t, const ombix_Type* base, const char* 
    from it */
 static int reaches (const ombix_Type* t, const ombix_Type* base, const char* name, int depth)
 {
-  return (name ? samename(t->name, name) : t == base) || basesreach(t, base, name, depth);
+  return (name ? samename(ombix_recordname(t), name) : t == base) || basesreach(t, base, name, depth);
 }
 
 int ombix_countsas (const ombix_Type* t, const char* name)
@@ -316,7 +316,7 @@ int ombix_countsas (const ombix_Type* t, const char* name)
     return 0;
   /* up the first bases in a loop (every self check of an inherited method
      walks up one); from the first class with other than one base, its bases */
-  for (t = t->plain, depth = 0; !samename(t->name, plain); t = t->bases[0].type, depth++)
+  for (t = t->plain, depth = 0; !samename(ombix_recordname(t), plain); t = t->bases[0].type, depth++)
     if (t->nbases != 1 || depth >= OMBIX_MAXCHAIN)
       return basesreach(t, NULL, plain, depth);
   return 1;
@@ -350,7 +350,7 @@ static int basesclimb (const ombix_Type* t, void** p, const char* name, int dept
 
 static int climb (const ombix_Type* t, void** p, const char* name, int depth)
 {
-  return samename(t->name, name) || basesclimb(t, p, name, depth);
+  return samename(ombix_recordname(t), name) || basesclimb(t, p, name, depth);
 }
 
 int ombix_upcast (const ombix_Type* t, void** p, const char* name)
@@ -358,7 +358,7 @@ int ombix_upcast (const ombix_Type* t, void** p, const char* name)
   /* as ombix_countsas: the first bases in a loop */
   void* q = *p;
   int depth;
-  for (depth = 0; !samename(t->name, name); t = t->bases[0].type, depth++) {
+  for (depth = 0; !samename(ombix_recordname(t), name); t = t->bases[0].type, depth++) {
     if (t->nbases != 1 || depth >= OMBIX_MAXCHAIN) {
       if (!basesclimb(t, &q, name, depth))
         return 0;
@@ -415,7 +415,7 @@ void* ombix_toobject (lua_State* L, int narg, const char* type, void* def)
     return NULL;
   p = ombix_giveaddress(L, narg, b);
   type = ombix_plainname(type);
-  if (samename(b->type->plain->name, type))
+  if (samename(ombix_recordname(b->type->plain), type))
     return p;
   return ombix_upcast(b->type->plain, &p, type) ? p : NULL;
 }
@@ -430,7 +430,8 @@ int ombix_checkself (lua_State* L, int lo, const char* type, ombix_Error* err, v
   /* a const object is no non-const one */
   if (b != NULL && b->type != NULL && !(b->type->isconst && plain == type)) {
     void* p = b->value;
-    if (samename(b->type->plain->name, plain) || ombix_upcast(b->type->plain, &p, plain)) {
+    if (samename(ombix_recordname(b->type->plain), plain) ||
+        ombix_upcast(b->type->plain, &p, plain)) {
       ombix_giveaddress(L, lo, b);
       *self = p;
       return 1;

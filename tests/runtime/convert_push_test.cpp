@@ -27,7 +27,7 @@ class Boxes : public LuaTest {
     ombix_pushboxes(L, ombix_findtype(L, "T"));
     lua_pushnil(L);
     while (lua_next(L, -2)) {
-      if (lua_type(L, -2) == LUA_TLIGHTUSERDATA) n++;
+      if (lua_type(L, -2) != LUA_TSTRING) n++;  // an address
       lua_pop(L, 1);
     }
     lua_pop(L, 1);

@@ -675,7 +675,7 @@ TEST_F(Events, a_newer_box_of_the_address_keeps_its_object) {
     if (c.ownedbefore) ombix_clone(L, &obj, Collected::collect);
     bind("old", &obj, "Base");
     ombix_pushboxes(L, ombix_findtype(L, "Base"));  // drop the box-table entry as a collection does
-    lua_pushlightuserdata(L, &obj);
+    ombix_compat_pushaddress(L, &obj);
     lua_pushnil(L);
     lua_rawset(L, -3);
     lua_settop(L, 0);

@@ -405,7 +405,7 @@ TEST_F(Ownership, unbind_forgets_the_object) {
 TEST_F(Ownership, unbind_keeps_a_newer_box_of_the_address) {
   Thing t{0};
   bind("old", &t, "Plain");
-  lua_pushlightuserdata(L, &t);  // drop the box table entry as a collection would
+  ombix_compat_pushaddress(L, &t);  // drop the box table entry as a collection would
   ombix_pushboxes(L, ombix_findtype(L, "Plain"));
   lua_insert(L, -2);
   lua_pushnil(L);
