@@ -206,7 +206,8 @@ typedef struct ombix_ValueBox {
 #define OMBIX_HELDALIGN	16
 #define ombix_heldslack(align)	((align) > sizeof(void*) ? (align) - 1 : 0)
 
-#define ombix_isheld(b)	(((b)->magic | OMBIX_PEERMARK) == (OMBIX_HELDMAGIC | OMBIX_PEERMARK))
+/* b a box: its magic is one of the two, the low bit tells them */
+#define ombix_isheld(b)	(((b)->magic & 1) != 0)
 
 /* the box at lo; NULL for any other value */
 static inline ombix_Box* ombix_tobox (lua_State* L, int lo)
