@@ -475,6 +475,7 @@ static int emptybox (lua_State* L, int lo, ombix_Box* b)
   else
     lua_pop(L, 1);
   ombix_compat_setuservalue(L, lo);
+  b->magic &= ~OMBIX_PEERMARK;
   lua_pop(L, 1);
   return parts;
 }
