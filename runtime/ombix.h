@@ -61,6 +61,11 @@ typedef int lua_Function;
 /* converts the address of an object to that of its part of a base class, or back */
 typedef void* (*ombix_Cast) (void* p);
 
+/* The runtime's record of a registered type (its layout is the runtime's own):
+   ombix_checkclass gives it and ombix_pushtyped takes it, so that a wrapper
+   that names one type in both looks it up once. */
+typedef struct ombix_Type ombix_Type;
+
 /* filled by a failed argument check, read by ombix_error */
 typedef struct ombix_Error {
   int index;          /* stack index of the failed argument, as checked */
@@ -171,6 +176,10 @@ int ombix_checkinteger (lua_State* L, int lo, const char* type, int range, ombix
                         long long* value);
 int ombix_checkunsigned (lua_State* L, int lo, const char* type, int range, ombix_Error* err,
                          unsigned long long* value);
+/* the check of a class function's class table (ombix_isusertable with no
+   default) that also gives the record of type: NULL for a type never registered */
+int ombix_checkclass (lua_State* L, int lo, const char* type, ombix_Error* err,
+                      const ombix_Type** record);
 /* the check of a method's object (ombix_isusertype with no default) that also
    gives its address as ombix_toobject converts it to type: NULL for nil or a
    box whose object is gone, which the wrapper reports as an invalid 'self' */
@@ -284,6 +293,9 @@ void ombix_pushnumber (lua_State* L, lua_Number value);
 void ombix_pushstring (lua_State* L, const char* value);
 void ombix_pushuserdata (lua_State* L, void* value);
 void ombix_pushusertype (lua_State* L, void* value, const char* type);
+/* the same, given the record of type that ombix_checkclass gave (NULL: looked
+   up by type) */
+void ombix_pushtyped (lua_State* L, void* value, const char* type, const ombix_Type* record);
 /* As ombix_pushusertype, for an object that is part of the object of the box at
    owner (a member read through it, an element of its member array, a reference
    a method of it returned): the box keeps the owner's box alive, and is emptied
@@ -351,6 +363,9 @@ int ombix_arrayend (lua_State* L, int index, size_t dim);
 void ombix_open (lua_State* L);
 void* ombix_copy (lua_State* L, void* value, size_t size);
 void* ombix_clone (lua_State* L, void* value, lua_CFunction func);
+/* ombix_pushusertype(L, ombix_clone(L, value, func), type), with the runtime's
+   data of the state read once: the push of a fresh object that Lua owns */
+void ombix_pushclone (lua_State* L, void* value, lua_CFunction func, const char* type);
 /*
 ** A value result of a type that needs no destruction lives in its box, which
 ** Lua owns. ombix_newvalue pushes the box for an object of type of size bytes
@@ -779,7 +794,7 @@ inline void ombix_pushcopy (lua_State* L, const T& value, const char* type,
   if (p)
     ::new (p) T(value);
   else
-    ombix_pushusertype(L, ombix_clone(L, new T(value), collector), type);
+    ombix_pushclone(L, new T(value), collector, type);
 }
 
 /*

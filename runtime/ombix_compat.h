@@ -173,6 +173,8 @@ OMBIX_COMPAT_INLINE int ombix_compat_openlib (lua_State* L, lua_CFunction open,
 /* Pushes the user value of the full userdata at i; whether it is a table that
    may hold fields: not the empty one at nopeer. */
 #define ombix_compat_getpeer(L,i,nopeer)	(lua_getfenv(L, i), !lua_rawequal(L, -1, nopeer))
+/* the value at i (above 2) moved to 2, the stack cut there */
+#define ombix_compat_keepat2(L,i)	(lua_settop(L, i), lua_replace(L, 2))
 
 /* The number at idx; *isnum tells a number (or numeric string) from anything
    else. Only a 0 needs a second look (a string not twice when it cannot be a
@@ -229,6 +231,9 @@ OMBIX_COMPAT_INLINE int ombix_compat_openlib (lua_State* L, lua_CFunction open,
 #define ombix_compat_getusertable(L,i)	(lua_getuservalue(L, i), lua_istable(L, -1))
 #endif
 #define ombix_compat_getpeer(L,i,nopeer)	ombix_compat_getusertable(L, i)
+/* a copy and a cut: lua_replace is a copy and a cut already, and a cut costs
+   more from 5.4 on, where it looks for variables to close */
+#define ombix_compat_keepat2(L,i)	(lua_copy(L, i, 2), lua_settop(L, 2))
 
 #endif
 

@@ -81,9 +81,10 @@ static inline int callaccessor (lua_State* L, int arg, int r)
     lua_call(L, 2, r);
     return 1;
   }
-  lua_settop(L, arg);
-  if (arg != 2)
-    lua_replace(L, 2);
+  if (arg == 2)
+    lua_settop(L, 2);
+  else
+    ombix_compat_keepat2(L, arg);
   n = f(L);
   /* its first result at the top, as a call for one leaves it */
   if (r == 1 && n < 1)
@@ -287,7 +288,7 @@ static int pushproxy (lua_State* L)
 
 /* a member name (2) of the object (1) in the class table at mt: a raw field
    (methods, constants), a getter's result or a member array's table */
-static int indexnamed (lua_State* L, int mt)
+static OMBIX_ALWAYSINLINE int indexnamed (lua_State* L, int mt)
 {
   lua_pushvalue(L, 2);
   if (ombix_compat_rawget(L, mt) != LUA_TNIL)
@@ -323,30 +324,56 @@ static int indexnumeric (lua_State* L, int mt)
   return callclassfunction(L, mt, GETI, 2, 1);
 }
 
-static int class_index_event (lua_State* L)
+/* the field under 2 in the peer table at 3, left at the top when present
+   (false is a present field) */
+static inline int peerfield (lua_State* L)
 {
-  int top = 3;
+  lua_pushvalue(L, 2);
+  return ombix_compat_rawget(L, 3) != LUA_TNIL;
+}
+
+/* The member (2) of the userdata at 1 from its classes, pushed from at (the
+   top plus one); each walk with its visit written out: the compiler can
+   inline them. The visits read 1 and 2 and push what they need: what was
+   left below at stays. */
+static OMBIX_ALWAYSINLINE int indexclasses (lua_State* L, int at)
+{
+  if (isnumerickey(L, 2) ? eachclassofuserdata(L, 1, at, indexnumeric)
+                         : eachclassofuserdata(L, 1, at, indexnamed))
+    return 1;
+  lua_pushnil(L);
+  return 1;
+}
+
+/* a class table (its own lookup), a userdata that carries the events but is no
+   box (its user value tells whether it has fields), or any other value */
+static int indexother (lua_State* L)
+{
   if (lua_type(L, 1) != LUA_TUSERDATA) {
     if (lua_istable(L, 1))
       return module_index_event(L);
     lua_pushnil(L);
     return 1;
   }
+  lua_settop(L, 2);
+  if (ombix_compat_getpeer(L, 1, NOPEER))
+    return peerfield(L) ? 1 : indexclasses(L, 5);
+  return indexclasses(L, 4);
+}
+
+static int class_index_event (lua_State* L)
+{
+  /* a box's record of its peer table answers without reading its user value */
+  ombix_Box* b = ombix_tobox(L, 1);
+  if (b == NULL)
+    return indexother(L);
   if (lua_gettop(L) != 2)
     lua_settop(L, 2);
-  /* the visits read 1 and 2 and push what they need: what this leaves stays */
-  if (ombix_compat_getpeer(L, 1, NOPEER)) {
-    lua_pushvalue(L, 2);
-    if (ombix_compat_rawget(L, 3) != LUA_TNIL)     /* false is a present field */
-      return 1;
-    top = 4;
-  }
-  /* each walk with its visit written out: the compiler can inline them */
-  if (isnumerickey(L, 2) ? eachclassofuserdata(L, 1, top + 1, indexnumeric)
-                         : eachclassofuserdata(L, 1, top + 1, indexnamed))
-    return 1;
-  lua_pushnil(L);
-  return 1;
+  if (!ombix_haspeer(b))
+    return indexclasses(L, 3);
+  if (!ombix_compat_getusertable(L, 1))          /* debug code took it */
+    return indexclasses(L, 4);
+  return peerfield(L) ? 1 : indexclasses(L, 5);
 }
 
 #undef GET
@@ -382,7 +409,7 @@ static void refuseassignment (lua_State* L, int t, int get)
   }
 }
 
-static int newindexnamed (lua_State* L, int mt)
+static OMBIX_ALWAYSINLINE int newindexnamed (lua_State* L, int mt)
 {
   if (callsetter(L, mt, SET))
     return 1;

@@ -22,12 +22,12 @@ static int popnamematches (lua_State* L, const char* type)
   return ok;
 }
 
-/* the class table of N, for N or const N, for the table at lo */
-static int lua_isusertable (lua_State* L, int lo, const char* type)
+/* the class table of N, for N or const N, for the table at lo; t is type's
+   record */
+static int lua_isusertable (lua_State* L, int lo, const char* type, const ombix_Type* t)
 {
   /* the class table of type itself (every constructor call passes it), told
      without a lookup by its name */
-  ombix_Type* t = ombix_findtype(L, type);
   if (t != NULL && lua_topointer(L, lo) == t->classtable)
     return 1;
   lua_pushvalue(L, lo);
@@ -170,10 +170,19 @@ int ombix_isusertable (lua_State* L, int lo, const char* type, int def,
 {
   /* a table first: every call of a constructor or class function passes one */
   if (lua_istable(L, lo)) {
-    if (lua_isusertable(L, absindex(L, lo), type))
+    if (lua_isusertable(L, absindex(L, lo), type, ombix_findtype(L, type)))
       return 1;
   }
   else if (isabsent(L, lo) && def)
+    return 1;
+  return ombix_reject(err, lo, 0, type);
+}
+
+int ombix_checkclass (lua_State* L, int lo, const char* type, ombix_Error* err,
+                      const ombix_Type** record)
+{
+  *record = ombix_findtype(L, type);
+  if (lua_istable(L, lo) && lua_isusertable(L, absindex(L, lo), type, *record))
     return 1;
   return ombix_reject(err, lo, 0, type);
 }

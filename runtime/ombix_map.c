@@ -317,11 +317,10 @@ void* ombix_copy (lua_State* L, void* value, size_t size)
 }
 
 /* A fresh object: the next box made for it takes it (ombix_claim), and so its
-   family; until then any box of the address may release it. */
-void* ombix_clone (lua_State* L, void* value, lua_CFunction func)
+   family; until then any box of the address may release it. Pops the OMBIX_GC
+   table at the top; S is the state's block (NULL when the runtime is not open). */
+static void popclone (lua_State* L, ombix_State* S, void* value, lua_CFunction func)
 {
-  ombix_State* S = ombix_state(L);
-  ombix_pushregistry(L, OMBIX_GC);
   lua_pushlightuserdata(L, value);
   lua_rawget(L, -2);
   if (!lua_isfunction(L, -1) && S)
@@ -332,7 +331,23 @@ void* ombix_clone (lua_State* L, void* value, lua_CFunction func)
   lua_pushcclosure(L, func ? func : ombix_default_collect, 1);
   lua_rawset(L, -3);
   lua_pop(L, 1);
+}
+
+void* ombix_clone (lua_State* L, void* value, lua_CFunction func)
+{
+  ombix_State* S = ombix_state(L);
+  ombix_pushregistry(L, OMBIX_GC);
+  popclone(L, S, value, func);
   return value;
+}
+
+void ombix_pushclone (lua_State* L, void* value, lua_CFunction func, const char* type)
+{
+  /* the record reaches the state's block and OMBIX_GC without their keys */
+  ombix_Type* t = ombix_findtype(L, type);
+  ombix_pushgc(L, t);
+  popclone(L, t ? t->state : ombix_state(L), value, func);
+  ombix_pushbox(L, value, t);
 }
 
 /* The releasing function of value in the OMBIX_GC table at gc, pushed, and
@@ -460,6 +475,7 @@ static int emptybox (lua_State* L, int lo, ombix_Box* b)
   else
     lua_pop(L, 1);
   ombix_compat_setuservalue(L, lo);
+  b->magic &= ~OMBIX_PEERMARK;
   lua_pop(L, 1);
   return parts;
 }

@@ -12,6 +12,16 @@
 #define OMBIX_CORE
 #include "ombix.h"
 
+/* inline even where the compiler would call: the steps of a member lookup,
+   where every call's frame is paid on each member access */
+#if defined(__GNUC__)
+#define OMBIX_ALWAYSINLINE	inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define OMBIX_ALWAYSINLINE	__forceinline
+#else
+#define OMBIX_ALWAYSINLINE	inline
+#endif
+
 /* absent: fewer values on the stack than the index's absolute value */
 #define isabsent(L,lo)	(lua_gettop(L) < ((lo) < 0 ? -(lo) : (lo)))
 
@@ -137,7 +147,7 @@ typedef struct ombix_Base {
   ombix_Cast down;            /* base* -> derived*; NULL: the address stays, unless up moves it */
 } ombix_Base;
 
-typedef struct ombix_Type {
+struct ombix_Type {
   struct ombix_Type* plain;   /* T, for T and for const T */
   struct ombix_Type* twin;    /* const T, for T and for const T */
   int isconst;
@@ -156,7 +166,7 @@ typedef struct ombix_Type {
   int nbases;
   ombix_Base* bases;          /* its public bases in declaration order, the first one that of
                                  the metatable chain; in a block the record's user value holds */
-} ombix_Type;
+};
 
 /* the record's type name, kept in its block after the record */
 #define ombix_recordname(t)	((const char*)((t) + 1))
@@ -167,11 +177,16 @@ typedef struct ombix_Box {
                                  Lua may no longer reach the object */
   ombix_Type* type;           /* its label; NULL for a type that was never registered */
   size_t magic;               /* OMBIX_BOXMAGIC, or OMBIX_HELDMAGIC for an ombix_ValueBox: tells
-                                 a box from other libraries' userdata */
+                                 a box from other libraries' userdata; with OMBIX_PEERMARK */
 } ombix_Box;
 
 #define OMBIX_BOXMAGIC	((size_t)0x6f6d626978626f78ull)
 #define OMBIX_HELDMAGIC	(OMBIX_BOXMAGIC | 1)
+/* In the magic of a box whose user value is a peer table (ombix_makepeer), not
+   the empty one: every member lookup asks, and this reads no Lua value. Kept
+   in the magic, the box grows by nothing. */
+#define OMBIX_PEERMARK	((size_t)2)
+#define ombix_haspeer(b)	(((b)->magic & OMBIX_PEERMARK) != 0)
 
 /*
 ** A box that holds its object in its own block: a value result of a type that
@@ -191,7 +206,8 @@ typedef struct ombix_ValueBox {
 #define OMBIX_HELDALIGN	16
 #define ombix_heldslack(align)	((align) > sizeof(void*) ? (align) - 1 : 0)
 
-#define ombix_isheld(b)	((b)->magic == OMBIX_HELDMAGIC)
+/* b a box: its magic is one of the two, the low bit tells them */
+#define ombix_isheld(b)	(((b)->magic & 1) != 0)
 
 /* the box at lo; NULL for any other value */
 static inline ombix_Box* ombix_tobox (lua_State* L, int lo)
@@ -200,7 +216,7 @@ static inline ombix_Box* ombix_tobox (lua_State* L, int lo)
   ombix_Box* b = (ombix_Box*)lua_touserdata(L, lo);
   if (b == NULL || ombix_compat_udatalen(L, lo) < sizeof(ombix_Box))
     return NULL;
-  return (b->magic | 1) == OMBIX_HELDMAGIC ? b : NULL;
+  return (b->magic | 1 | OMBIX_PEERMARK) == (OMBIX_HELDMAGIC | OMBIX_PEERMARK) ? b : NULL;
 }
 
 /* the object of the box at lo; NULL for anything but a box */

@@ -184,7 +184,7 @@ void ombix_pushcopy (lua_State* L, const void* value, size_t size, const char* t
   if (p)
     memcpy(p, value, size);
   else
-    ombix_pushusertype(L, ombix_clone(L, ombix_copy(L, (void*)value, size), NULL), type);
+    ombix_pushclone(L, ombix_copy(L, (void*)value, size), NULL, type);
 }
 
 void ombix_pushusertype (lua_State* L, void* value, const char* type)
@@ -192,20 +192,40 @@ void ombix_pushusertype (lua_State* L, void* value, const char* type)
   ombix_pushbox(L, value, value ? ombix_findtype(L, type) : NULL);
 }
 
-void ombix_makepeer (lua_State* L, int box)
+void ombix_pushtyped (lua_State* L, void* value, const char* type, const ombix_Type* record)
 {
-  if (ombix_compat_getusertable(L, box)) {
+  if (value && record == NULL)
+    record = ombix_findtype(L, type);
+  ombix_pushbox(L, value, value ? (ombix_Type*)record : NULL);
+}
+
+/* whether the user value of the userdata at lo, no box, is a table other than
+   the empty one */
+static int hasuserfields (lua_State* L, int lo)
+{
+  int has = 0;
+  if (ombix_compat_getusertable(L, lo)) {
     ombix_pushregistry(L, OMBIX_NOPEER);
-    if (!lua_rawequal(L, -1, -2)) {
-      lua_pop(L, 1);
-      return;
-    }
+    has = !lua_rawequal(L, -1, -2);
     lua_pop(L, 1);
   }
   lua_pop(L, 1);
+  return has;
+}
+
+void ombix_makepeer (lua_State* L, int box)
+{
+  ombix_Box* b = ombix_tobox(L, box);
+  if (b ? ombix_haspeer(b) : hasuserfields(L, box)) {
+    if (ombix_compat_getusertable(L, box))      /* unless debug code took it */
+      return;
+    lua_pop(L, 1);
+  }
   lua_newtable(L);
   lua_pushvalue(L, -1);
   ombix_compat_setuservalue(L, box);
+  if (b)
+    b->magic |= OMBIX_PEERMARK;
 }
 
 void ombix_pushmember (lua_State* L, void* value, const char* type, int owner)

@@ -405,18 +405,6 @@ int ombix_downcast (const ombix_Type* t, const ombix_Type* base, void** p)
 ** or a box whose object is gone
 */
 
-/* the address of the object of the box b (at lo, of a registered type) as one
-   of type; ombix_toobject writes it out again, where the shared function cost
-   one more instruction in every method call of a release build */
-static inline void* addressas (lua_State* L, int lo, ombix_Box* b, const char* type)
-{
-  void* p = ombix_giveaddress(L, lo, b);
-  type = ombix_plainname(type);
-  if (samename(ombix_recordname(b->type->plain), type))   /* the usual case */
-    return p;
-  return ombix_upcast(b->type->plain, &p, type) ? p : NULL;
-}
-
 void* ombix_toobject (lua_State* L, int narg, const char* type, void* def)
 {
   ombix_Box* b = ombix_tobox(L, narg);
@@ -432,14 +420,29 @@ void* ombix_toobject (lua_State* L, int narg, const char* type, void* def)
   return ombix_upcast(b->type->plain, &p, type) ? p : NULL;
 }
 
+/* 1 when the object of the box b (at lo) counts as one of type, with its
+   address as one of type in *p. The bases are walked once for both: the walk
+   that finds the type converts the address on its way (what ombix_countsas
+   answers, with what ombix_toobject gives). */
+static inline int addressas (lua_State* L, int lo, ombix_Box* b, const char* type, void** p)
+{
+  const char* plain = ombix_plainname(type);
+  /* a const object is no non-const one */
+  if (b->type == NULL || (b->type->isconst && plain == type))
+    return 0;
+  *p = b->value;
+  if (!samename(ombix_recordname(b->type->plain), plain) && !ombix_upcast(b->type->plain, p, plain))
+    return 0;
+  ombix_giveaddress(L, lo, b);
+  return 1;
+}
+
 /* the box read once for the check and the conversion */
 int ombix_checkself (lua_State* L, int lo, const char* type, ombix_Error* err, void** self)
 {
   ombix_Box* b = ombix_tobox(L, lo);
-  if (b != NULL && b->type != NULL && ombix_countsas(b->type, type)) {
-    *self = addressas(L, lo, b, type);
+  if (b != NULL && addressas(L, lo, b, type, self))
     return 1;
-  }
   *self = NULL;
   return ombix_isusertype(L, lo, type, 0, err);
 }
@@ -449,10 +452,8 @@ int ombix_checkself (lua_State* L, int lo, const char* type, ombix_Error* err, v
 int ombix_checkobject (lua_State* L, int lo, const char* type, ombix_Error* err, void** object)
 {
   ombix_Box* b = ombix_tobox(L, lo);
-  if (b != NULL && b->value != NULL && b->type != NULL && ombix_countsas(b->type, type)) {
-    *object = addressas(L, lo, b, type);
+  if (b != NULL && b->value != NULL && addressas(L, lo, b, type, object))
     return 1;
-  }
   *object = NULL;
   return ombix_isobject(L, lo, type, 0, err);
 }

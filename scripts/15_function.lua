@@ -408,13 +408,19 @@ end
 
 -- The check of the object or class table of a method or class function, with
 -- the record it fills; a method's check gives the object's address to
--- ombix_self (see selfconversion).
+-- ombix_self (see selfconversion), a class function's the class's record to
+-- ombix_class (see outcall).
 function classFunction:selfcheck (w, err)
   if w.method then
     return codepieces("ombix_checkself(ombix_S,1,\"", self.const == "const" and "const " or "", w.ptype, "\",",
                       err, ",&ombix_self)")
   end
-  return codepieces("ombix_isusertable(ombix_S,1,\"", w.ptype, "\",0,", err, ")")
+  return codepieces("ombix_checkclass(ombix_S,1,\"", w.ptype, "\",", err, ",&ombix_class)")
+end
+
+-- The declaration of the local that selfcheck fills.
+local function selflocal (w)
+  return w.method and " void* ombix_self;" or " const ombix_Type* ombix_class;"
 end
 
 -- The checks of the object or class table and of every argument, one condition
@@ -436,8 +442,8 @@ function classFunction:outchecks (w)
     end
   end
   output(" ombix_Error ombix_err;")
-  if w.method then
-    output(" void* ombix_self;")
+  if w.class then
+    output(selflocal(w))
   end
   for _, declaration in ipairs(locals) do
     output(declaration)
@@ -600,6 +606,11 @@ function classFunction:outcall (w)
   elseif self.ptr == "&" and w.method then
     -- a reference into the object keeps it alive, and goes with it
     output(" ombix_pushmember(ombix_S,(void*)&ombix_ret,\"", self.type, "\",1);")
+  elseif w.class and not w.method and self.type == w.ptype then
+    -- an object of the class (a constructor's): the push takes the record
+    -- that the check of the class table found, which a release build drops
+    outputjoined(" ombix_pushtyped(ombix_S,(void*)", self.ptr == "&" and "&ombix_ret,\"" or "ombix_ret,\"",
+                 self.type, w.checked.value and "\",ombix_class);" or "\",OMBIX_CHECKED(ombix_class,NULL));")
   elseif self.ptr == "&" then
     output(" ombix_pushusertype(ombix_S,(void*)&ombix_ret,\"", self.type, "\");")
   else
@@ -685,9 +696,7 @@ function classFunction:exactmatch (w, types)
   local locals = {}
   if w.class then
     tinsert(tests, self:selfcheck(w, "NULL"))
-    if w.method then
-      tinsert(locals, " void* ombix_self;")
-    end
+    tinsert(locals, selflocal(w))
   end
   local typesread, valuesread = {}, {}
   for i, p in ipairs(w.params) do

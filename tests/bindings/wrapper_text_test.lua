@@ -82,9 +82,10 @@ static int ombix_pkg_Foo_new00(lua_State* ombix_S)
 {
 #ifndef OMBIX_RELEASE
  ombix_Error ombix_err;
+ const ombix_Type* ombix_class;
  long long ombix_arg2;
  if (
- !ombix_isusertable(ombix_S,1,"Foo",0,&ombix_err) ||
+ !ombix_checkclass(ombix_S,1,"Foo",&ombix_err,&ombix_class) ||
  !ombix_checkinteger(ombix_S,2,"int",OMBIX_RANGE(int),&ombix_err,&ombix_arg2) ||
  !ombix_isnoobj(ombix_S,3,&ombix_err)
  )
@@ -96,7 +97,7 @@ static int ombix_pkg_Foo_new00(lua_State* ombix_S)
   int x = ((int)  OMBIX_CHECKED(ombix_arg2,ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),0)));
  {
   Foo* ombix_ret = (Foo*)  new Foo(x);
- ombix_pushusertype(ombix_S,(void*)ombix_ret,"Foo");
+ ombix_pushtyped(ombix_S,(void*)ombix_ret,"Foo",OMBIX_CHECKED(ombix_class,NULL));
  }
  }
  return 1;
@@ -149,9 +150,10 @@ static int ombix_pkg_Foo_make00(lua_State* ombix_S)
 {
 #ifndef OMBIX_RELEASE
  ombix_Error ombix_err;
+ const ombix_Type* ombix_class;
  long long ombix_arg2;
  if (
- !ombix_isusertable(ombix_S,1,"Foo",0,&ombix_err) ||
+ !ombix_checkclass(ombix_S,1,"Foo",&ombix_err,&ombix_class) ||
  !ombix_checkinteger(ombix_S,2,"int",OMBIX_RANGE(int),&ombix_err,&ombix_arg2) ||
  !ombix_isnoobj(ombix_S,3,&ombix_err)
  )
@@ -164,7 +166,7 @@ static int ombix_pkg_Foo_make00(lua_State* ombix_S)
   int n = ((int)  OMBIX_CHECKED(ombix_arg2,ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),0)));
  {
   Foo* ombix_ret = (Foo*)  Foo::make(L,n);
- ombix_pushusertype(ombix_S,(void*)ombix_ret,"Foo");
+ ombix_pushtyped(ombix_S,(void*)ombix_ret,"Foo",OMBIX_CHECKED(ombix_class,NULL));
  }
  }
  return 1;
@@ -601,13 +603,16 @@ struct Item {
       local g = B.wrapper(text, "ombix_pkg_Item_get_overloads")
       local nonconst = string.find(g, 'ombix_checkself(ombix_S,1,"Item",NULL,&ombix_self))\n {\n OMBIX_TRY {\n {\n' ..
                                    '  Item* self = (Item*)  ombix_self;\n', 1, true)
-      local static = string.find(g, 'ombix_isusertable(ombix_S,1,"Item",0,NULL) && ' ..
+      local static = string.find(g, 'ombix_checkclass(ombix_S,1,"Item",NULL,&ombix_class) && ' ..
                                  'ombix_t2==LUA_TNUMBER && ombix_readexactinteger(ombix_S,2,OMBIX_RANGE(int),&ombix_arg2))\n' ..
                                  ' {\n OMBIX_TRY {\n {\n  int k = ((int)  ombix_arg2);\n', 1, true)
       local const = string.find(g, 'ombix_checkself(ombix_S,1,"const Item",NULL,&ombix_self))\n {\n OMBIX_TRY {\n {\n' ..
                                 '  const Item* self = (const Item*)  ombix_self;\n', 1, true)
       assert(static and nonconst and const and static < nonconst and nonconst < const and
              not T.has(g, "switch"), g)
+      -- the exact call pushes its result with the record its class check read
+      assert(T.has(g, '\n  Item* ombix_ret = (Item*)  Item::get(k);\n' ..
+                      ' ombix_pushtyped(ombix_S,(void*)ombix_ret,"Item",ombix_class);\n'), g)
       local first = B.wrapper(text, "ombix_pkg_Item_get00")
       assert(T.has(first, '"const Item& get() const\\nItem& get()\\n' ..
                    'static Item* get(int k)"'))
@@ -630,9 +635,37 @@ struct Item {
 
   { "static_method_of_nested_class_uses_full_type", function ()
       local w = B.wrapper(B.binding(VARIANTS), "ombix_pkg_Outer_Inner_make00")
-      assert(T.has(w, '\n !ombix_isusertable(ombix_S,1,"Outer::Inner",0,&ombix_err) ||\n'), w)
+      assert(T.has(w, '\n !ombix_checkclass(ombix_S,1,"Outer::Inner",&ombix_err,&ombix_class) ||\n'), w)
       assert(T.has(w, "\n  Outer::Inner* ombix_ret = (Outer::Inner*)  Outer::Inner::make();\n"), w)
-      assert(T.has(w, '\n ombix_pushusertype(ombix_S,(void*)ombix_ret,"Outer::Inner");\n'), w)
+      assert(T.has(w, '\n ombix_pushtyped(ombix_S,(void*)ombix_ret,"Outer::Inner",OMBIX_CHECKED(ombix_class,NULL));\n'), w)
+    end },
+
+  -- A class function's push of an object of its class takes the record that the
+  -- check of the class table found (in a checked build, or when a chain checks
+  -- always); any other type is looked up by its name.
+  { "class_function_push_takes_the_record_of_its_class_check", function ()
+      local text = B.binding [[
+struct Item {
+  Item (int k);
+  static Item& ref ();
+  static const Item* cget ();
+  static Item* pick (int k);
+  static Item* pick (const char* s);
+};
+]]
+      local cases = {
+        { "ombix_pkg_Item_new00", ' ombix_pushtyped(ombix_S,(void*)ombix_ret,"Item",OMBIX_CHECKED(ombix_class,NULL));\n' },
+        { "ombix_pkg_Item_ref00", ' ombix_pushtyped(ombix_S,(void*)&ombix_ret,"Item",OMBIX_CHECKED(ombix_class,NULL));\n' },
+        { "ombix_pkg_Item_cget00", ' ombix_pushusertype(ombix_S,(void*)ombix_ret,"const Item");\n' },
+        { "ombix_pkg_Item_pick00", ' ombix_pushtyped(ombix_S,(void*)ombix_ret,"Item",OMBIX_CHECKED(ombix_class,NULL));\n' },
+        { "ombix_pkg_Item_pick01", ' ombix_pushtyped(ombix_S,(void*)ombix_ret,"Item",ombix_class);\n' },
+      }
+      for _, c in ipairs(cases) do
+        local w = B.wrapper(text, c[1])
+        assert(T.has(w, ' const ombix_Type* ombix_class;\n') and
+               T.has(w, ' !ombix_checkclass(ombix_S,1,"Item",&ombix_err,&ombix_class) ||\n') and
+               T.has(w, c[2]), c[1] .. "\n" .. w)
+      end
     end },
 
   { "overload_numbers_count_per_container_and_name", function ()

@@ -247,8 +247,57 @@ TEST_F(Checks, class_table_passes_usertable_for_its_name_and_const_name) {
       ombix_Error err = kUntouched;
       EXPECT_EQ(ombix_isusertable(L, lo, c.type, 0, &err), c.accepted) << c.value << " as " << c.type;
       EXPECT_EQ(lua_gettop(L), 1);
+      // the constructor's check answers the same and records the same failure
+      ombix_Error classerr = kUntouched;
+      const ombix_Type* record = nullptr;
+      EXPECT_EQ(ombix_checkclass(L, lo, c.type, &classerr, &record), c.accepted) << c.value << " as " << c.type;
+      EXPECT_EQ(lua_gettop(L), 1);
+      EXPECT_EQ(classerr.index, c.accepted ? kUntouched.index : lo) << c.value << " as " << c.type;
+      EXPECT_STREQ(classerr.type, c.accepted ? kUntouched.type : c.type) << c.value << " as " << c.type;
     }
   }
+}
+
+// The record that the class table's check gives labels a pushed object as the
+// push by the type's name does: the same box for the same address, a const
+// object for the const type; no record (a release build) looks the name up.
+TEST_F(Checks, class_check_gives_the_record_that_a_push_takes) {
+  struct Case {
+    const char* table;
+    const char* type;
+    const char* passes;  // the checks the pushed box passes
+    const char* fails;
+  };
+  const Case cases[] = {
+      {"T", "T", "T", "B"},
+      {"T", "const T", "const T", "T"},
+      {"D", "D", "B", "T"},
+  };
+  T objects[3] = {{7}, {8}, {9}};
+  for (const Case& c : cases) {
+    T& object = objects[&c - cases];
+    lua_settop(L, 0);
+    push(c.table);
+    const ombix_Type* record = nullptr;
+    ASSERT_EQ(ombix_checkclass(L, 1, c.type, nullptr, &record), 1) << c.type;
+    ASSERT_NE(record, nullptr) << c.type;
+    ombix_pushtyped(L, &object, c.type, record);
+    ombix_pushusertype(L, &object, c.type);
+    ombix_pushtyped(L, &object, c.type, nullptr);
+    EXPECT_TRUE(lua_rawequal(L, 2, 3) && lua_rawequal(L, 2, 4)) << c.type;
+    EXPECT_EQ(ombix_isusertype(L, 2, c.passes, 0, nullptr), 1) << c.type;
+    EXPECT_EQ(ombix_isusertype(L, 2, c.fails, 0, nullptr), 0) << c.type;
+    EXPECT_EQ(ombix_toobject(L, 2, c.type, nullptr), &object) << c.type;
+  }
+  lua_settop(L, 0);
+  const ombix_Type* record = nullptr;
+  push("T");
+  ASSERT_EQ(ombix_checkclass(L, 1, "T", nullptr, &record), 1);
+  EXPECT_EQ(ombix_checkclass(L, 1, "Unregistered", nullptr, &record), 0);
+  EXPECT_EQ(record, nullptr) << "a type never registered has no record";
+  ombix_pushtyped(L, nullptr, "T", nullptr);
+  EXPECT_TRUE(lua_isnil(L, -1)) << "no object is nil";
+  EXPECT_EQ(lua_gettop(L), 2);
 }
 
 TEST_F(Checks, array_checks_test_each_element_by_kind) {

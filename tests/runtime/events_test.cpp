@@ -238,6 +238,40 @@ TEST_F(Events, lua_fields_live_in_the_objects_peer_table) {
   EXPECT_STREQ(lua_tostring(L, -1), "mine");
 }
 
+// Debug code can replace a box's user value behind the runtime's back: its
+// members are still found and it takes new fields, whatever value it got.
+TEST_F(Events, a_peer_table_replaced_by_debug_code_leaves_the_object_usable) {
+  ASSERT_EQ(run("b1.tag = 'mine'"), "");
+  push("b1");
+#if LUA_VERSION_NUM == 501
+  lua_newtable(L);  // an environment is always a table
+#else
+  lua_pushnil(L);
+#endif
+  ombix_compat_setuservalue(L, -2);
+  lua_pop(L, 1);
+  expectAll({{"b1.tag", "nil"}, {"b1:name()", "Base.name"}, {"b1.x == 1", "true"}});
+  ASSERT_EQ(run("b1.tag = 'again'"), "");
+  EXPECT_EQ(eval("b1.tag"), "again");
+}
+
+// A userdata that is no box but carries a class's events (C code gave it the
+// class table as its metatable) finds the class's members and keeps Lua-side
+// fields in its user value, as a box does.
+TEST_F(Events, a_userdata_that_is_no_box_finds_members_and_keeps_fields) {
+  lua_newuserdata(L, 1);
+#if LUA_VERSION_NUM == 501
+  lua_newtable(L);  // else it has the running function's environment
+  ombix_compat_setuservalue(L, -2);
+#endif
+  lua_getfield(L, LUA_REGISTRYINDEX, "Base");
+  lua_setmetatable(L, -2);
+  lua_setglobal(L, "u");
+  expectAll({{"u.K", "42"}, {"type(u.name)", "function"}, {"u.tag", "nil"}});
+  ASSERT_EQ(run("u.tag = 'mine'; u.more = 1"), "");
+  expectAll({{"u.tag", "mine"}, {"u.more", "1"}, {"u.K", "42"}, {"b1.tag", "nil"}});
+}
+
 TEST_F(Events, peer_fields_hide_class_members_until_removed) {
   ASSERT_EQ(run("b1.name = function() return 'own' end"), "");
   expectAll({{"b1:name()", "own"}, {"b2:name()", "Base.name"}, {"Base.name == b2.name", "true"}});

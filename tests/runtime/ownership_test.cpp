@@ -293,21 +293,41 @@ TEST_F(Ownership, copy_makes_an_independent_heap_block) {
 }
 
 TEST_F(Ownership, value_results_are_collected_exactly_once) {
-  // the shape of a wrapper that returns an object by value
-  lua_pushcfunction(L, [](lua_State* S) -> int {
-    Thing t{static_cast<int>(lua_tonumber(S, 1))};
-    void* p = ombix_copy(S, &t, sizeof t);
-    ombix_pushusertype(S, ombix_clone(S, p, Counter::collect), "Owned");
-    return 1;
-  });
-  setglobal("make");
-  ASSERT_EQ(run("for i = 1, 50 do local o = make(i) end"), "");
-  collect();
-  EXPECT_EQ(Counter::calls, 50);
-  ASSERT_EQ(run("keep = make(7)"), "");
-  collect();
-  EXPECT_EQ(Counter::calls, 50);
-  EXPECT_EQ(eval("ombix.type(keep)"), "Owned");
+  // the shapes of a wrapper that returns an object by value: the clone pushed,
+  // and the push of a clone in one call
+  const lua_CFunction makers[] = {
+      [](lua_State* S) -> int {
+        Thing t{static_cast<int>(lua_tonumber(S, 1))};
+        void* p = ombix_copy(S, &t, sizeof t);
+        ombix_pushusertype(S, ombix_clone(S, p, Counter::collect), lua_tostring(S, lua_upvalueindex(1)));
+        return 1;
+      },
+      [](lua_State* S) -> int {
+        Thing t{static_cast<int>(lua_tonumber(S, 1))};
+        ombix_pushclone(S, ombix_copy(S, &t, sizeof t), Counter::collect, lua_tostring(S, lua_upvalueindex(1)));
+        return 1;
+      },
+  };
+  for (lua_CFunction maker : makers) {
+    for (const char* type : {"Owned", "Plain"}) {
+      Counter::calls = 0;
+      lua_pushstring(L, type);
+      lua_pushcclosure(L, maker, 1);
+      setglobal("make");
+      ASSERT_EQ(run("for i = 1, 50 do local o = make(i) end"), "");
+      collect();
+      EXPECT_EQ(Counter::calls, 50) << type;
+      ASSERT_EQ(run("keep = make(7)"), "");
+      collect();
+      EXPECT_EQ(Counter::calls, 50) << type;
+      EXPECT_EQ(eval("ombix.type(keep)"), type);
+      EXPECT_EQ(eval("ombix.takeownership(keep)"), "true") << "Lua owns it already";
+      ASSERT_EQ(run("keep = nil"), "");
+      collect();
+      EXPECT_EQ(Counter::calls, 51) << type;
+      EXPECT_EQ(lua_gettop(L), 0);
+    }
+  }
 }
 
 TEST_F(Ownership, cast_returns_the_same_box_relabelled_when_more_derived) {
