@@ -502,23 +502,8 @@ OMBIX_COMPAT_INLINE int ombix_fastcheckunsigned (lua_State* L, int lo, const cha
          (ombix_checkunsigned)(L, lo, type, range, err, value);
 }
 
-/* a number of the integer subtype where Lua has one, whose whole value fits
-   (the value is a number) */
-OMBIX_COMPAT_INLINE int ombix_fastisexactintegral (lua_State* L, int lo, int range)
-{
-  long long i;
-  lua_Number f;
-  if (!ombix_compat_isintegral(L, lo))
-    return 0;
-  if (ombix_compat_tointeger(L, lo, &i))
-    return ombix_intfits(range, i);
-  f = lua_tonumber(L, lo);
-  if (ombix_floatfits(range, f) && ((range & OMBIX_SIGNED) || f < (lua_Number)OMBIX_HALF(63)))
-    return (lua_Number)(long long)f == f;
-  return (ombix_isexactintegral)(L, lo, range);
-}
-
-/* the same, giving the value that its conversion gives */
+/* A number of the integer subtype where Lua has one, whose whole value fits
+   (the value is a number), giving the value that its conversion gives. */
 OMBIX_COMPAT_INLINE int ombix_fastreadexactinteger (lua_State* L, int lo, int range, long long* value)
 {
   long long i;
@@ -535,6 +520,13 @@ OMBIX_COMPAT_INLINE int ombix_fastreadexactinteger (lua_State* L, int lo, int ra
     return (lua_Number)*value == f;
   }
   return (ombix_readexactinteger)(L, lo, range, value);
+}
+
+/* the same test alone */
+OMBIX_COMPAT_INLINE int ombix_fastisexactintegral (lua_State* L, int lo, int range)
+{
+  long long i;
+  return ombix_fastreadexactinteger(L, lo, range, &i);
 }
 
 OMBIX_COMPAT_INLINE int ombix_fastreadexactunsigned (lua_State* L, int lo, int range,

@@ -168,14 +168,10 @@ int ombix_istable (lua_State* L, int lo, int def, ombix_Error* err)
 int ombix_isusertable (lua_State* L, int lo, const char* type, int def,
                        ombix_Error* err)
 {
-  /* a table first: every call of a constructor or class function passes one */
-  if (lua_istable(L, lo)) {
-    if (lua_isusertable(L, absindex(L, lo), type, ombix_findtype(L, type)))
-      return 1;
-  }
-  else if (isabsent(L, lo) && def)
+  const ombix_Type* record;
+  if (def && !lua_istable(L, lo) && isabsent(L, lo))
     return 1;
-  return ombix_reject(err, lo, 0, type);
+  return ombix_checkclass(L, lo, type, err, &record);
 }
 
 int ombix_checkclass (lua_State* L, int lo, const char* type, ombix_Error* err,
@@ -273,21 +269,28 @@ int ombix_isarraysize (lua_State* L, int lo, double size, ombix_Error* err)
 */
 
 /* a box's label is the type its metatable is registered for */
-int ombix_isexactobject (lua_State* L, int lo, const char* type)
+/* the box at lo when its object is of the very type; NULL for any other value */
+static ombix_Box* exactbox (lua_State* L, int lo, const char* type)
 {
   ombix_Box* b = ombix_tobox(L, lo);
-  return b != NULL && b->value != NULL && b->type != NULL && namematches(ombix_recordname(b->type), type);
+  if (b != NULL && b->value != NULL && b->type != NULL && namematches(ombix_recordname(b->type), type))
+    return b;
+  return NULL;
+}
+
+int ombix_isexactobject (lua_State* L, int lo, const char* type)
+{
+  return exactbox(L, lo, type) != NULL;
 }
 
 /* the box's object is of the very type: its address needs no conversion */
 int ombix_readexactobject (lua_State* L, int lo, const char* type, void** object)
 {
-  ombix_Box* b = ombix_tobox(L, lo);
-  if (b != NULL && b->value != NULL && b->type != NULL && namematches(ombix_recordname(b->type), type)) {
-    *object = ombix_giveaddress(L, lo, b);
-    return 1;
-  }
-  return 0;
+  ombix_Box* b = exactbox(L, lo, type);
+  if (b == NULL)
+    return 0;
+  *object = ombix_giveaddress(L, lo, b);
+  return 1;
 }
 
 /*

@@ -187,16 +187,16 @@ void ombix_pushcopy (lua_State* L, const void* value, size_t size, const char* t
     ombix_pushclone(L, ombix_copy(L, (void*)value, size), NULL, type);
 }
 
-void ombix_pushusertype (lua_State* L, void* value, const char* type)
-{
-  ombix_pushbox(L, value, value ? ombix_findtype(L, type) : NULL);
-}
-
 void ombix_pushtyped (lua_State* L, void* value, const char* type, const ombix_Type* record)
 {
   if (value && record == NULL)
     record = ombix_findtype(L, type);
   ombix_pushbox(L, value, value ? (ombix_Type*)record : NULL);
+}
+
+void ombix_pushusertype (lua_State* L, void* value, const char* type)
+{
+  ombix_pushtyped(L, value, type, NULL);
 }
 
 /* whether the user value of the userdata at lo, no box, is a table other than
