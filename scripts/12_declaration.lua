@@ -703,10 +703,14 @@ function classDeclaration:checkedvalue (narg, checked)
   return checkedlocal(self, kindof(self), narg, checked)
 end
 
--- The conversion taking value as checked says.
+-- The conversion taking value as checked says; a conversion that names a
+-- class comes as codepieces, and so does what it gives.
 function takechecked (checked, value, conversion)
   if checked.value then
     return value
+  end
+  if rawtype(conversion) == "table" then
+    return codepieces(checked[1], value, checked[2], conversion, checked[3])
   end
   return checked[1] .. value .. checked[2] .. conversion .. checked[3]
 end

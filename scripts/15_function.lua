@@ -471,12 +471,7 @@ end
 -- the address its check gave (ombix_self), taken as w.checked takes a checked
 -- value (takechecked).
 local function selfconversion (w)
-  local checked = w.checked
-  if checked.value then
-    return codepieces("ombix_self")
-  end
-  return codepieces(checked[1], "ombix_self", checked[2], "ombix_toobject(ombix_S,1,\"", w.ptype, "\",0)",
-                    checked[3])
+  return takechecked(w.checked, "ombix_self", codepieces("ombix_toobject(ombix_S,1,\"", w.ptype, "\",0)"))
 end
 
 -- The part of the wrapper that runs the call, once the checks have passed:
