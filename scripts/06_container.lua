@@ -615,18 +615,19 @@ local function friend (text)
   end
 end
 
-local luablock = { "^%s*(%b\1\2)", false, function (c) Code(strsub(c, 2, -2)) end }
-local cblock = { "^%s*(%b\3\4)", false, function (c) Verbatim("{" .. strsub(c, 2, -2) .. "\n}\n", "r") end }
-local verbatimline = { "^%s*%$(.-\n)", false, function (l) Verbatim(l) end }
+local luablock = { "^%s*(%b\1\2)", false, function (c) Code(strsub(c, 2, -2)) end, lead = "\1" }
+local cblock = { "^%s*(%b\3\4)", false, function (c) Verbatim("{" .. strsub(c, 2, -2) .. "\n}\n", "r") end,
+                 lead = "\3" }
+local verbatimline = { "^%s*%$(.-\n)", false, function (l) Verbatim(l) end, lead = "$" }
 -- a label outside a class says nothing
 local label = { matchlabel, false, function (w)
   local curr = classContainer.curr
   if curr.classtype == "class" then
     curr.access = w
   end
-end }
-local empty = { "^%s*;%s*", false, function () end }
-local define = { "^%s*#define%s%s*([^%s]*)([^\n]*)\n%s*", true, function (n, v) Define(n, v) end }
+end, lead = { "public", "protected", "private" } }
+local empty = { "^%s*;%s*", false, function () end, lead = ";" }
+local define = { "^%s*#define%s%s*([^%s]*)([^\n]*)\n%s*", true, function (n, v) Define(n, v) end, lead = "#" }
 local alias = { "^%s*using%s+([_%w]+)%s*=%s*([^;{]-)%s*;%s*", true, function (n, t) Typedef(t .. " " .. n) end }
 
 local rules = {
@@ -718,17 +719,14 @@ local rules = {
   -- several declarators, initialisers, bit fields
   { matchvariables, true, function (d) Variables(d) end },
 }
-local nrules = getn(rules)
 
 -- A pattern that begins with a keyword (module, enum, typedef, ...) can match
--- only a statement whose first word it is: the parser tries it on those alone
--- (the matchers of such statements name their word as lead).
-for _, rule in ipairs(rules) do
+-- only a statement whose first word it is (the matchers of such statements name
+-- their word as lead).
+local function leadword (rule)
   if rawtype(rule[1]) == "string" then
     local _, _, word = strfind(rule[1], "^%^%%s%*%(?([%a_][%w_]*)%)?%%[sf]")
-    if word then
-      rule.lead = word
-    end
+    rule.lead = rule.lead or word
   end
 end
 
@@ -740,35 +738,84 @@ local hiddenrules = {
   { skip, false, function () end },
 }
 
+-- The rules of a list that a statement can match, by what it begins with: its
+-- first word, or else its first character. A rule with a lead (a word, a
+-- character or a list of words) is under its leads alone, one without under
+-- every key and in the list for any other beginning. Each list keeps the order
+-- of the rules, so the rule that wins is the one a trial of all of them finds.
+local function bylead (list)
+  local index, any = {}, {}
+  for _, rule in ipairs(list) do
+    leadword(rule)
+    rule.matcher = rawtype(rule[1]) == "function"
+    local leads = rule.lead
+    for _, lead in ipairs(rawtype(leads) == "table" and leads or { leads }) do
+      index[lead] = index[lead] or {}
+    end
+  end
+  for _, rule in ipairs(list) do
+    local leads = rule.lead
+    if leads then
+      for _, lead in ipairs(rawtype(leads) == "table" and leads or { leads }) do
+        tinsert(index[lead], rule)
+      end
+    else
+      tinsert(any, rule)
+      for _, candidates in pairs(index) do
+        tinsert(candidates, rule)
+      end
+    end
+  end
+  return index, any
+end
+local rulesbylead, anyrules = bylead(rules)
+local hiddenbylead, anyhidden = bylead(hiddenrules)
+
+-- The rule being applied and its captures, for its protected call: one function
+-- for every statement, where a closure would be made for each. It takes them
+-- before the rule runs, since a body the rule parses applies rules of its own.
+local applied, a1, a2, a3, a4, a5
+
+local function apply ()
+  local rule, c1, c2, c3, c4, c5 = applied, a1, a2, a3, a4, a5
+  rule(c1, c2, c3, c4, c5)
+end
+
 -- Parses one statement of s starting at pos; returns the position after it.
 -- base is the position in the package text just before s (nil when unknown).
 function classContainer:doparse (s, pos, base)
+  local _, last, lead = strfind(s, "^%s*([%a_][%w_]*)", pos)
   -- a macro's name alone on its line in a header, which no header read defines
   -- (LT_BEGIN_C_DECLS): it goes, not the declaration after it
-  local _, e, word = strfind(s, "^%s*([%u_][%u%d_]*)[ \t]*\n", pos)
-  if word and not findtype(word) then
+  local macroend
+  if lead and strfind(lead, "^[%u_][%u%d_]*$") then
+    macroend = select(2, strfind(s, "^[ \t]*\n", last + 1))
+  end
+  if macroend and not findtype(lead) then
     local keep = _curr_pos
     _curr_pos = base and base + strfind(s, "%S", pos)
     if inwholeheader() then
-      warning("unknown word '" .. word .. "' is skipped (a macro to $ignore?)")
-      return e + 1
+      warning("unknown word '" .. lead .. "' is skipped (a macro to $ignore?)")
+      return macroend + 1
     end
     _curr_pos = keep
   end
-  local list, count = rules, nrules
-  if self.access and self.access ~= "public" then
-    list, count = hiddenrules, getn(hiddenrules)
+  if not lead then
+    _, _, lead = strfind(s, "^%s*(%S)", pos)
   end
-  local _, _, lead = strfind(s, "^%s*([%a_][%w_]*)", pos)
-  for i = 1, count do
+  local list
+  if self.access and self.access ~= "public" then
+    list = hiddenbylead[lead] or anyhidden
+  else
+    list = rulesbylead[lead] or anyrules
+  end
+  for i = 1, getn(list) do
     local rule = list[i]
     local b, e, c1, c2, c3, c4, c5
-    if not rule.lead or rule.lead == lead then
-      if rawtype(rule[1]) == "function" then
-        b, e, c1, c2, c3, c4, c5 = rule[1](s, pos)
-      else
-        b, e, c1, c2, c3, c4, c5 = strfind(s, rule[1], pos)
-      end
+    if rule.matcher then
+      b, e, c1, c2, c3, c4, c5 = rule[1](s, pos)
+    else
+      b, e, c1, c2, c3, c4, c5 = strfind(s, rule[1], pos)
     end
     if b then
       local first = strfind(s, "%S", b) or b
@@ -778,7 +825,8 @@ function classContainer:doparse (s, pos, base)
       _curr_pos = base and base + first
       parsetext, parsebase, parsestart = s, base, b
       local n, curr = self.n, classContainer.curr
-      local ok, err = xpcall(function () rule[3](c1, c2, c3, c4, c5) end, keeptraceback)
+      applied, a1, a2, a3, a4, a5 = rule[3], c1, c2, c3, c4, c5
+      local ok, err = xpcall(apply, keeptraceback)
       if not ok then
         if err ~= SKIP then
           error(err, 0)
