@@ -1,5 +1,8 @@
 -- classFeature: the root class of all entities, with the default pass operations.
 
+-- library functions as upvalues: the parser and the wrappers call them per entity
+local strfind, strsub, gsub = strfind, strsub, gsub
+
 classFeature = {}
 classFeature.__index = classFeature
 

@@ -1,6 +1,9 @@
 -- classContainer: entities that hold other entities; the scope stack, the typedef,
 -- user-type and enumeration registries with their lookups, and the parser.
 
+-- library functions as upvalues: the parser and the wrappers call them per entity
+local strfind, strsub, strlen, gsub, tinsert = strfind, strsub, strlen, gsub, tinsert
+
 classContainer = {
   curr = nil,
 }

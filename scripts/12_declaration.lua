@@ -1,6 +1,9 @@
 -- classDeclaration: one declarator (parameter, return part, variable or array), its
 -- normalisation and type pass, and the marshalling text it writes inside a wrapper.
 
+-- library functions as upvalues: the parser and the wrappers call them per entity
+local strfind, strsub, strlen, gsub, tinsert = strfind, strsub, strlen, gsub, tinsert
+
 classDeclaration = {
   mod = "",
   type = "",
@@ -132,6 +135,30 @@ local function normaliseconst (s)
   return s
 end
 
+-- The record of a declarator's fields (t) with its kind and default, checked as
+-- a whole; s is the declarator, for the messages.
+local function finish (t, s, kind, def, param)
+  t.kind = kind
+  t.def = def
+  t = _Declaration(t, param)
+  for w in string.gfind(t.mod, "%S+") do
+    if not modifiers[w] then
+      unsupported("unknown word '" .. w .. "' in the declaration '" .. showcode(s) ..
+                  "' (a missing ';', or a macro to $ignore?)")
+    end
+  end
+  -- the wrapper would push the address as a number: refuse int* f()
+  if kind == "func" and t.ret == "*" then
+    unsupported("invalid function return type: " .. s ..
+          " (a pointer to a basic type cannot be returned)")
+  end
+  if kind == "func" and isbasic(t.type) == "state" then
+    unsupported("invalid function return type: " .. t.type .. " " .. t.name ..
+          " (a Lua state cannot be returned)")
+  end
+  return t
+end
+
 function Declaration (s, kind, param)
   -- the default value: what follows the first "=", since a declarator holds none
   local def
@@ -185,28 +212,6 @@ function Declaration (s, kind, param)
     end
   end
 
-  local function finish (t)
-    t.kind = kind
-    t.def = def
-    t = _Declaration(t, param)
-    for w in string.gfind(t.mod, "%S+") do
-      if not modifiers[w] then
-        unsupported("unknown word '" .. w .. "' in the declaration '" .. showcode(s) ..
-                    "' (a missing ';', or a macro to $ignore?)")
-      end
-    end
-    -- the wrapper would push the address as a number: refuse int* f()
-    if kind == "func" and t.ret == "*" then
-      unsupported("invalid function return type: " .. s ..
-            " (a pointer to a basic type cannot be returned)")
-    end
-    if kind == "func" and isbasic(t.type) == "state" then
-      unsupported("invalid function return type: " .. t.type .. " " .. t.name ..
-            " (a Lua state cannot be returned)")
-    end
-    return t
-  end
-
   local star, amp = marked and has(s, "*"), marked and has(s, "&")
   local t
   -- pointer to reference, then pointer to pointer
@@ -216,7 +221,7 @@ function Declaration (s, kind, param)
       if kind == "func" then
         unsupported("invalid function return type: " .. s)
       end
-      return finish(typeandmod({ name = t[2], ptr = "*", ret = "&" }, t[1]))
+      return finish(typeandmod({ name = t[2], ptr = "*", ret = "&" }, t[1]), s, kind, def, param)
     end
   end
   if star then
@@ -225,7 +230,7 @@ function Declaration (s, kind, param)
       if kind == "func" then
         unsupported("invalid function return type: " .. s)
       end
-      return finish(typeandmod({ name = t[2], ptr = "*", ret = "*" }, t[1]))
+      return finish(typeandmod({ name = t[2], ptr = "*", ret = "*" }, t[1]), s, kind, def, param)
     end
   end
 
@@ -233,7 +238,7 @@ function Declaration (s, kind, param)
   if amp then
     t = split(s, "&")
     if t.n == 2 then
-      return finish(typeandmod({ name = t[2], ptr = "&" }, t[1]))
+      return finish(typeandmod({ name = t[2], ptr = "&" }, t[1]), s, kind, def, param)
     end
   end
 
@@ -242,7 +247,7 @@ function Declaration (s, kind, param)
     local masked = gsub(s, "(%b[])", function (c) return (gsub(c, "%*", "\1")) end)
     t = split(masked, "%*")
     if t.n == 2 then
-      return finish(typeandmod({ name = (gsub(t[2], "\1", "*")), ptr = "*" }, t[1]))
+      return finish(typeandmod({ name = (gsub(t[2], "\1", "*")), ptr = "*" }, t[1]), s, kind, def, param)
     end
   end
 
@@ -264,7 +269,7 @@ function Declaration (s, kind, param)
       d.mod = nonempty(concat(w, 1, w.n - 2))
     end
   end
-  return finish(d)
+  return finish(d, s, kind, def, param)
 end
 
 function _Declaration (t, param)
@@ -829,6 +834,25 @@ function classDeclaration:outexactcheck (narg, types, read)
   return test
 end
 
+-- Appends fragments to a list of them (codepieces), and the fragments of
+-- another list.
+local function add (f, ...)
+  local n = f.n
+  for i = 1, select("#", ...) do
+    n = n + 1
+    f[n] = (select(i, ...))
+  end
+  f.n = n
+end
+
+local function addpieces (f, code)
+  local n = f.n
+  for i = 1, code.n do
+    f[n + i] = code[i]
+  end
+  f.n = n + code.n
+end
+
 -- The line as one list of fragments (codepieces), spaced when it is written:
 -- none of them but the last ends in a character that breaks the line.
 function classDeclaration:builddeclaration (narg, checked)
@@ -848,59 +872,46 @@ function classDeclaration:builddeclaration (narg, checked)
   if self.ptr ~= "" or objdef then
     star = "*"
   end
-  local f, n = {}, 0
-  local function add (...)
-    for i = 1, select("#", ...) do
-      n = n + 1
-      f[n] = (select(i, ...))
-    end
-  end
-  local function addpieces (code)
-    add(unpack(code, 1, code.n))
-  end
-
-  add(" ", self.mod, ctype, star)
+  local f = { n = 0 }
+  add(f, " ", self.mod, ctype, star)
   if vardim(self) then
-    add("*")
+    add(f, "*")
   end
-  add(self.name)
+  add(f, self.name)
 
   if self.dim ~= "" then
     if vardim(self) then
       -- made by makearray, once every check of the call has passed
-      add(";")
+      add(f, ";")
     else
-      add("[", self.dim, "];")
+      add(f, "[", self.dim, "];")
     end
-    f.n = n
     return f
   end
 
-  add(" = ")
+  add(f, " = ")
   if kind == _kinds.state then
-    add("ombix_S;")
-    f.n = n
+    add(f, "ombix_S;")
     return f
   end
   if not kind and self.ptr == "" and not objdef then
-    add("*")
+    add(f, "*")
   end
-  add("((", self.mod, castable(kind and kind.cast or self.type, star))
+  add(f, "((", self.mod, castable(kind and kind.cast or self.type, star))
   if not kind then
-    add("*")
+    add(f, "*")
   end
-  add(") ")
+  add(f, ") ")
   local object = not kind and checked and checkedlocal(self, kind, narg, checked)
   if kind then
-    add(self:conversion(kind, narg, default(self), checked), ");")
+    add(f, self:conversion(kind, narg, default(self), checked), ");")
   elseif object then
-    addpieces(objectconversion(self.type, narg, 0, checked, object))
+    addpieces(f, objectconversion(self.type, narg, 0, checked, object))
   elseif objdef then
-    addpieces(objectconversion(self.type, narg, 0))
+    addpieces(f, objectconversion(self.type, narg, 0))
   else
-    addpieces(objectconversion(self.type, narg, default(self)))
+    addpieces(f, objectconversion(self.type, narg, default(self)))
   end
-  f.n = n
   return f
 end
 

@@ -1,6 +1,9 @@
 -- classFunction: functions, methods, constructors and destructors; their wrapper
 -- functions, overload chains and registration lines.
 
+-- library functions as upvalues: the parser and the wrappers call them per entity
+local strfind, strsub, gsub, tinsert = strfind, strsub, gsub, tinsert
+
 classFunction = {
   mod = "",
   type = "",
