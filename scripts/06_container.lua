@@ -2,7 +2,7 @@
 -- user-type and enumeration registries with their lookups, and the parser.
 
 -- library functions as upvalues: the parser and the wrappers call them per entity
-local strfind, strsub, strlen, gsub, tinsert = strfind, strsub, strlen, gsub, tinsert
+local strfind, strsub, strlen, strbyte, gsub, tinsert = strfind, strsub, strlen, strbyte, gsub, tinsert
 
 classContainer = {
   curr = nil,
@@ -218,6 +218,9 @@ function classContainer:findtype (type)
     return type
   end
   -- a type of a class in scope: CharReader::Factory in namespace Json
+  if not strfind(type, "::", 1, true) then
+    return nil
+  end
   local _, _, head, rest = strfind(type, "^([_%w]+)::(.+)$")
   if head then
     local scope = self:findtype(head)
@@ -558,6 +561,29 @@ end
 
 local matchtemplatetype = statementof("^%s*([_%w][_%w%s%*&:]*)%b<>")
 
+-- The byte after the head of words, blanks, "*", "&" and ":" that a statement
+-- begins with (nil without a head), for the rules whose pattern goes on with a
+-- mark after such a head: it is found once for the statement, not by each.
+local headtext, headpos, headmark
+
+local function markafterhead (s, pos)
+  if s ~= headtext or pos ~= headpos then
+    local _, e = strfind(s, "^%s*[_%w][_%w%s%*&:]*", pos)
+    headtext, headpos, headmark = s, pos, e and strbyte(s, e + 1)
+  end
+  return headmark
+end
+
+-- A matcher tried only on a statement whose head ends at mark.
+local function aftermark (mark, matcher)
+  local byte = strbyte(mark)
+  return function (s, pos)
+    if markafterhead(s, pos) == byte then
+      return matcher(s, pos)
+    end
+  end
+end
+
 local function functionpointer (n)
   unsupported("function pointer '" .. n .. "' is not supported (callbacks are not bound yet)")
 end
@@ -671,17 +697,18 @@ local rules = {
   { "^%s*typedef%s[^;{%(]-([_%w]+)%s*%b()[^;{]*;%s*", true, function (n) FunctionTypedef(n) end },
   { statementof("^%s*operator%s+([^%(;]-)%s*%("), true,
     function (t) unsupported("conversion operator 'operator " .. t .. "' is not supported") end, lead = "operator" },
-  { statementof("^%s*[_%w][_%w%s%*&:]*%(%s*[%*&]%s*([_%w]*)%s*%)%s*%("), true, functionpointer },
+  { aftermark("(", statementof("^%s*[_%w][_%w%s%*&:]*%(%s*[%*&]%s*([_%w]*)%s*%)%s*%(")), true, functionpointer },
   -- one that returns a function pointer, and a function that does:
   -- void (*(*f)(int))(void), void (*f (int))(void)
-  { statementof("^%s*[_%w][_%w%s%*&:]*%(%s*%*[%s%*%(]*([_%w]+)%s*[%(%)]"), true, functionpointer },
+  { aftermark("(", statementof("^%s*[_%w][_%w%s%*&:]*%(%s*%*[%s%*%(]*([_%w]+)%s*[%(%)]")), true,
+    functionpointer },
   -- a declaration of a template type: std::vector<Error> errors () const;
-  { function (s, pos)
+  { aftermark("<", function (s, pos)
       local b, e, c = matchtemplatetype(s, pos)
       if b and not strfind(c, "operator%s*$") and not strfind(c, "^typedef%f[^%w_]") then
         return b, e, c
       end
-    end, true, function ()
+    end), true, function ()
       local text = gsub(gsub(currentcode(), "%s*[{;=].*$", ""), "^%s*", "")
       unsupported("the template type of '" .. showcode(text) .. "' is not supported (templates are not bound)")
     end },

@@ -106,7 +106,8 @@ function Function (d, a, c, eq)
   if strfind(d, "@", 1, true) then
     cname = gsub(gsub(d, "@.*$", ""), "^.-([~_%w]+)$", "%1")
   end
-  if not functionassignment(d, eq) or strfind(d, "[_%w]::[~_%w]+$") or excluded(cname) then
+  if not functionassignment(d, eq) or strfind(d, "::", 1, true) and strfind(d, "[_%w]::[~_%w]+$") or
+     excluded(cname) then
     return
   end
   c = functiontrailer(d, c or "")
