@@ -16,6 +16,14 @@ classDeclaration = {
 classDeclaration.__index = classDeclaration
 setmetatable(classDeclaration, classFeature)
 
+-- The text of each stack index that checks and conversions write: a number
+-- joined to a string is formatted anew every time.
+numerals = setmetatable({}, { __index = function (t, n)
+  local s = tostring(n)
+  t[n] = s
+  return s
+end })
+
 -- One counter for the whole run: parameters, variables and arrays share it.
 _varnumber = 0
 
@@ -615,11 +623,13 @@ local function rangearg (kind, d)
   return ""
 end
 
+-- The absence flag that a check takes and the default that a conversion takes,
+-- as text (a number joined to a string is formatted anew every time).
 local function absent (self)
   if self.def ~= "" then
-    return 1
+    return "1"
   end
-  return 0
+  return "0"
 end
 
 local function default (self)
@@ -631,7 +641,7 @@ local function default (self)
     end
     return self.def
   end
-  return 0
+  return "0"
 end
 
 -- A dimension that is not a number is only known at run time: the array goes on the heap.
@@ -699,7 +709,7 @@ local function checkedlocal (self, kind, narg, checked)
     return checked.exact[narg]
   end
   if (kind and kind.checkvalue or not kind and self.ptr ~= "*") and self.def == "" and self:isonevalue() then
-    return "ombix_arg" .. narg
+    return "ombix_arg" .. numerals[narg]
   end
 end
 
@@ -723,7 +733,7 @@ end
 -- The conversion of the value at narg (to a kind's C value), which takes the
 -- checked local's value as checked says, when there is one.
 function classDeclaration:conversion (kind, narg, def, checked)
-  local conversion = kind.to .. "(ombix_S," .. narg .. "," .. rangearg(kind, self) .. def .. ")"
+  local conversion = kind.to .. "(ombix_S," .. numerals[narg] .. "," .. rangearg(kind, self) .. def .. ")"
   local value = checked and checkedlocal(self, kind, narg, checked)
   if value then
     return takechecked(checked, value, conversion)
@@ -737,9 +747,9 @@ end
 function classDeclaration:outchecktype (narg, var, checked)
   if self.dim ~= "" then
     if var and self.type == "char" then
-      return "ombix_isstring(ombix_S," .. narg .. "," .. absent(self) .. ",&ombix_err)"
+      return "ombix_isstring(ombix_S," .. numerals[narg] .. "," .. absent(self) .. ",&ombix_err)"
     end
-    return "ombix_istable(ombix_S," .. narg .. ",0,&ombix_err)"
+    return "ombix_istable(ombix_S," .. numerals[narg] .. ",0,&ombix_err)"
   end
   return self:outvaluecheck(narg, checked)
 end
@@ -751,19 +761,19 @@ function classDeclaration:outvaluecheck (narg, checked)
   local kind = kindof(self)
   local value = checked and checkedlocal(self, kind, narg, checked)
   if value and kind then
-    return kind.checkvalue .. "(ombix_S," .. narg .. "," .. checkargs(kind, self) .. "&ombix_err,&" ..
+    return kind.checkvalue .. "(ombix_S," .. numerals[narg] .. "," .. checkargs(kind, self) .. "&ombix_err,&" ..
            value .. ")", " " .. kind.valuetype .. " " .. value .. ";"
   end
   if kind then
-    return kind.is .. "(ombix_S," .. narg .. "," .. checkargs(kind, self) .. flag .. ",&ombix_err)"
+    return kind.is .. "(ombix_S," .. numerals[narg] .. "," .. checkargs(kind, self) .. flag .. ",&ombix_err)"
   end
   if value then
-    return codepieces("ombix_checkobject(ombix_S,", narg, ",\"", self.type, "\",&ombix_err,&", value, ")"),
+    return codepieces("ombix_checkobject(ombix_S,", numerals[narg], ",\"", self.type, "\",&ombix_err,&", value, ")"),
            " void* " .. value .. ";"
   end
   -- an object copied or reached by reference must be there: nil is no object
   local check = self.ptr == "*" and "ombix_isusertype" or "ombix_isobject"
-  return codepieces(check, "(ombix_S,", narg, ",\"", self.type, "\",", flag, ",&ombix_err)")
+  return codepieces(check, "(ombix_S,", numerals[narg], ",\"", self.type, "\",", flag, ",&ombix_err)")
 end
 
 -- The conversion of the object at narg to type (codepieces): its address as
@@ -771,13 +781,13 @@ end
 -- local its check gave, taken as checked says (takechecked).
 function objectconversion (type, narg, def, checked, value)
   if not value then
-    return codepieces("ombix_toobject(ombix_S,", narg, ",\"", type, "\",", def, "));")
+    return codepieces("ombix_toobject(ombix_S,", numerals[narg], ",\"", type, "\",", def, "));")
   end
   if checked.value then
     return codepieces(value, ");")
   end
-  return codepieces(checked[1], value, checked[2], "ombix_toobject(ombix_S,", narg, ",\"", type, "\",", def, ")",
-                    checked[3], ");")
+  return codepieces(checked[1], value, checked[2], "ombix_toobject(ombix_S,", numerals[narg], ",\"", type, "\",",
+                    def, ")", checked[3], ");")
 end
 
 -- The test that the value at narg is exactly of the parameter's kind (an object
@@ -796,26 +806,27 @@ function classDeclaration:outexactcheck (narg, types, read)
     return nil
   end
   local kind = kindof(self)
-  local luatype = "ombix_t" .. narg .. "=="
-  local value = "ombix_arg" .. narg
+  local index = numerals[narg]
+  local luatype = "ombix_t" .. index .. "=="
+  local value = "ombix_arg" .. index
   local test, declaration
   local asked = kind and (kind.luatype or kind.exact and "LUA_TNUMBER") or "LUA_TUSERDATA"
   if not kind and self.def == "" then
-    test = codepieces(luatype, "LUA_TUSERDATA && ombix_readexactobject(ombix_S,", narg, ",\"", self.type,
+    test = codepieces(luatype, "LUA_TUSERDATA && ombix_readexactobject(ombix_S,", index, ",\"", self.type,
                       "\",&", value, ")")
     declaration = " void* " .. value .. ";"
   elseif not kind then
-    test = codepieces(luatype, "LUA_TUSERDATA && ombix_isexactobject(ombix_S,", narg, ",\"", self.type, "\")")
+    test = codepieces(luatype, "LUA_TUSERDATA && ombix_isexactobject(ombix_S,", index, ",\"", self.type, "\")")
   elseif kind.luatype then
     test = luatype .. kind.luatype
   elseif kind.exact then
     local _, range = kind.range(self)
     if self.def == "" then
-      test = luatype .. "LUA_TNUMBER && " .. kind.exactvalue .. "(ombix_S," .. narg .. "," .. range .. ",&" ..
-             value .. ")"
+      test = luatype .. "LUA_TNUMBER && " .. kind.exactvalue .. "(ombix_S," .. index .. "," .. range ..
+             ",&" .. value .. ")"
       declaration = " " .. kind.valuetype .. " " .. value .. ";"
     else
-      test = luatype .. "LUA_TNUMBER && " .. kind.exact .. "(ombix_S," .. narg .. "," .. range .. ")"
+      test = luatype .. "LUA_TNUMBER && " .. kind.exact .. "(ombix_S," .. index .. "," .. range .. ")"
     end
   else
     return nil
@@ -827,9 +838,9 @@ function classDeclaration:outexactcheck (narg, types, read)
   end
   if self.def ~= "" then
     if kind and kind.luatype then
-      return codepieces("(ombix_n<", narg, " || ", test, ")")
+      return codepieces("(ombix_n<", index, " || ", test, ")")
     end
-    return codepieces("(ombix_n<", narg, " || (", test, "))")
+    return codepieces("(ombix_n<", index, " || (", test, "))")
   end
   return test
 end
@@ -858,7 +869,7 @@ end
 function classDeclaration:builddeclaration (narg, checked)
   local kind = kindof(self)
   if kind and kind.view then
-    return codepieces(" ", kind.view, self.name, " = ", kind.to .. "(ombix_S,", narg, ");")
+    return codepieces(" ", kind.view, self.name, " = ", kind.to .. "(ombix_S,", numerals[narg], ");")
   end
   local ctype = self.type
   if self.dim ~= "" then
@@ -906,9 +917,9 @@ function classDeclaration:builddeclaration (narg, checked)
   if kind then
     add(f, self:conversion(kind, narg, default(self), checked), ");")
   elseif object then
-    addpieces(f, objectconversion(self.type, narg, 0, checked, object))
+    addpieces(f, objectconversion(self.type, narg, "0", checked, object))
   elseif objdef then
-    addpieces(f, objectconversion(self.type, narg, 0))
+    addpieces(f, objectconversion(self.type, narg, "0"))
   else
     addpieces(f, objectconversion(self.type, narg, default(self)))
   end

@@ -88,10 +88,10 @@ function outobjectguard (narg, type, message, value)
   if value then
     outputcode(" if (!OMBIX_CHECKED(", value, ",ombix_toobject(ombix_S,", narg, ",\"", type, "\",0)))")
   else
-    output(" if (!ombix_toobject(ombix_S," .. narg .. ",\"" .. type .. "\",0))")
+    output(" if (!ombix_toobject(ombix_S," .. numerals[narg] .. ",\"" .. type .. "\",0))")
   end
   output(" {")
-  output(" ombix_Error ombix_nil = {" .. narg .. ",0,\"" .. type .. "\"};")
+  output(" ombix_Error ombix_nil = {" .. numerals[narg] .. ",0,\"" .. type .. "\"};")
   output(" ombix_error(ombix_S,\"" .. message .. "\",&ombix_nil);")
   output(" }")
 end

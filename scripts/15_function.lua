@@ -459,7 +459,7 @@ function classFunction:outchecks (w)
   for _, check in ipairs(checks) do
     outputcode(" !", check, " ||\n")
   end
-  output(" !ombix_isnoobj(ombix_S," .. w.top .. ",&ombix_err)\n )")
+  output(" !ombix_isnoobj(ombix_S," .. numerals[w.top] .. ",&ombix_err)\n )")
   output(" goto ombix_lerror;")
   output(" else\n")
   if w.first then
@@ -486,7 +486,7 @@ function classFunction:outrun (w)
   self:outlocals(w)
   local nret = self:outbody(w)
   output(" }")
-  output(" return " .. nret .. ";")
+  output(" return " .. numerals[nret] .. ";")
   outcatch()
 end
 
