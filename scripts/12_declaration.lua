@@ -845,13 +845,22 @@ function classDeclaration:outexactcheck (narg, types, read)
   return test
 end
 
--- Appends fragments to a list of them (codepieces), and the fragments of
--- another list.
-local function add (f, ...)
-  local n = f.n
-  for i = 1, select("#", ...) do
+-- Appends up to four fragments to a list of them (codepieces), and the
+-- fragments of another list.
+local function add (f, a, b, c, d)
+  local n = f.n + 1
+  f[n] = a
+  if b then
     n = n + 1
-    f[n] = (select(i, ...))
+    f[n] = b
+  end
+  if c then
+    n = n + 1
+    f[n] = c
+  end
+  if d then
+    n = n + 1
+    f[n] = d
   end
   f.n = n
 end
