@@ -90,6 +90,54 @@ T.cases {
       T.eq(class[3].cname, "ombix_pkg_Op3_operator_lt00")
     end },
 
+  -- A statement goes to the first rule that matches it among those that can
+  -- match what it begins with: a keyword (struct, typedef) still lets the rules
+  -- of any statement have a declaration that begins with it, a mark ($, #, ;,
+  -- the block bytes) or a "~" goes to its own rules, and under private or
+  -- protected access only the rules that count there apply.
+  { "statements_become_the_entities_of_the_rule_that_matches_first", function ()
+      local kinds = {
+        [classFunction] = "function", [classVariable] = "variable", [classArray] = "array",
+        [classClass] = "class", [classVerbatim] = "verbatim", [classCode] = "code", [classDefine] = "define",
+        [classEnumerate] = "enum", [classTypedef] = "typedef", [classModule] = "module",
+        [classNamespace] = "namespace",
+      }
+      -- the entities of a container in order, then its type aliases
+      local function entities (c)
+        local list = {}
+        for i = 1, c.n do
+          local e = c[i]
+          local text = (kinds[getmetatable(e)] or "?") .. " " .. (rawget(e, "lname") or rawget(e, "name") or "")
+          if e.typedefs then
+            text = text .. " { " .. entities(e) .. " }"
+          end
+          list[i] = text
+        end
+        for i = 1, c.typedefs.ombix_n do
+          table.insert(list, "alias " .. c.typedefs[i].utype)
+        end
+        return table.concat(list, ", ")
+      end
+      local cases = {
+        { "struct Sr1* make1 (); union Un1* pick1 (); class Cl1* any1 (); enum En1 which1 (); struct Sb1 { };",
+          "function make1, function pick1, function any1, function which1, class Sb1 {  }" },
+        { "typedef struct { int x1; } Pt1; typedef struct Tg1 { int y1; } *Tp1; typedef int Count1;",
+          "class Pt1 { variable x1 }, class Tg1 { variable y1 }, alias Tp1, alias Count1" },
+        { "$#include \"a1.h\"\n#define Size1 3\n;\1 x1 = 1 \2\3 int c1; \4",
+          "verbatim , define Size1, code , verbatim " },
+        { "class Kp1 { private : int hidden1 (); typedef int Kt1; public: ~Kp1 (); int shown1; " ..
+          "protected: int also1 (); $// kept\n };",
+          "class Kp1 { function delete, variable shown1, verbatim , alias Kt1 }" },
+        { "static int count1; const char* name1 (); unsigned long total1 (int n); int rows1[3];",
+          "variable count1, function name1, function total1, array rows1" },
+        { "namespace Ns1 { int f1 (); } module Md1 { int g1; } enum Ec1 { Red1, Blue1 };",
+          "namespace Ns1 { function f1 }, module Md1 { variable g1 }, enum Ec1, alias Ec1" },
+      }
+      for _, c in ipairs(cases) do
+        T.eq(entities(typed(c[1])), c[2], c[1])
+      end
+    end },
+
   { "variables_and_arrays_answer_isvariable", function ()
       local m = typed("module vm { int v; int a[2]; int f(); }")[1]
       assert(m[1]:isvariable() and m[2]:isvariable() and not m[3]:isvariable())
