@@ -182,15 +182,18 @@ function Declaration (s, kind, param)
   if kind == "var" and (s == "" or s == "void") then
     return _Declaration({ type = "void", kind = kind }, param)
   end
-  -- most declarators hold none of the marks tested one by one below
+  -- most declarators hold none of the marks tested one by one below, nor a
+  -- pair of letters that begins one of the words (va_list, struct, union, enum,
+  -- class, const)
   local marked = strfind(s, "[%.<>&%(%[%*]") ~= nil
+  local worded = strfind(s, "[vsuec][atnlo]") ~= nil
   if marked and has(s, "...") then
     unsupported("variadic parameter list (...) is not supported")
   end
   if marked and (has(s, "<") or has(s, ">")) then
     unsupported("the template type of '" .. showcode(s) .. "' is not supported (templates are not bound)")
   end
-  if has(s, "va_list") and strfind(s, "%f[%w_]va_list%f[^%w_]") then
+  if worded and has(s, "va_list") and strfind(s, "%f[%w_]va_list%f[^%w_]") then
     unsupported("variadic argument list 'va_list' is not supported")
   end
   if marked and has(s, "&&") then
@@ -199,13 +202,14 @@ function Declaration (s, kind, param)
   if marked and has(s, "(") then
     unsupported("function pointer '" .. showcode(s) .. "' is not supported (callbacks are not bound yet)")
   end
-  if has(s, "struct") or has(s, "union") or has(s, "enum") or has(s, "class") then
+  if worded and (has(s, "struct") or has(s, "union") or has(s, "enum") or has(s, "class")) then
     s = elaboratedtypes(s)
   end
   if next(_pointertypedefs) or next(_unsupportedtypes) then
     s = expandaliases(s)
+    worded = strfind(s, "[vsuec][atnlo]") ~= nil
   end
-  if has(s, "const") then
+  if worded and has(s, "const") then
     s = normaliseconst(s)
   end
   -- the aliases may have brought in marks
