@@ -578,6 +578,12 @@ function kindof (d)
   return name and _kinds[name]
 end
 
+-- Whether a declaration is of the wrapper's own state, which takes no stack
+-- index: the kind's test without the integer kinds' lookups.
+function isstate (d)
+  return isbasic(d.type) == "state"
+end
+
 -- The ranges of the package's enumerations, in the preamble (see OMBIX_ENUMRANGE):
 -- the bits their constants take, and whether one is negative.
 function outenumranges ()

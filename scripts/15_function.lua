@@ -380,10 +380,9 @@ function classFunction:wrapper ()
   -- the void placeholder of an empty list marshals nothing
   if not (args[1] and args[1].type == "void") then
     for i = 1, args.n do
-      local kind = kindof(args[i])
       w.params[i] = args[i]
       w.narg[i] = top
-      if kind ~= _kinds.state then
+      if not isstate(args[i]) then
         top = top + 1
       end
     end
@@ -437,7 +436,7 @@ function classFunction:outchecks (w)
   -- the checks come first: the locals they fill are declared before them
   local checks, locals = {}, {}
   for i, p in ipairs(w.params) do
-    if kindof(p) ~= _kinds.state then
+    if not isstate(p) then
       local check, declaration = p:outchecktype(w.narg[i], false, w.checked)
       tinsert(checks, check)
       if declaration then
@@ -679,7 +678,7 @@ end
 function classFunction:exactmatch (w, types)
   local required = w.class and 1 or 0
   for i, p in ipairs(w.params) do
-    if kindof(p) ~= _kinds.state and p.def == "" then
+    if not isstate(p) and p.def == "" then
       required = w.narg[i]
     end
   end
@@ -699,7 +698,7 @@ function classFunction:exactmatch (w, types)
   end
   local typesread, valuesread = {}, {}
   for i, p in ipairs(w.params) do
-    if kindof(p) ~= _kinds.state then
+    if not isstate(p) then
       local test, declaration = p:outexactcheck(w.narg[i], typesread, valuesread)
       if not test then
         return nil
