@@ -65,7 +65,32 @@ function appendusertype (t) return classContainer.curr:appendusertype(t) end
 function appendenum (t) return classContainer.curr:appendenum(t) end
 function applytypedef (type) return classContainer.curr:applytypedef(type) end
 function findtype (type) return classContainer.curr:findtype(type) end
-function isenum (type) return classContainer.curr:isenum(type) end
+
+-- What isenum answered for each type in one scope: the wrappers ask it of every
+-- integer again and again. It is forgotten when the scope changes, and when an
+-- entity (whose parent link the answers follow) or an enumeration is added.
+local enumanswers, enumscope = {}, false
+
+local function forgetenums ()
+  if next(enumanswers) ~= nil then
+    enumanswers = {}
+  end
+  enumscope = false
+end
+
+function isenum (type)
+  local scope = classContainer.curr
+  if scope ~= enumscope then
+    forgetenums()
+    enumscope = scope
+  end
+  local answer = enumanswers[type]
+  if answer == nil then
+    answer = scope:isenum(type)
+    enumanswers[type] = answer
+  end
+  return answer
+end
 
 -- Calls a method on every child, in order.
 -- Diagnostics of a pass name the child's statement.
@@ -118,6 +143,7 @@ end
 
 function classContainer:append (t)
   forgetbasickinds()
+  forgetenums()
   self.n = self.n + 1
   self[self.n] = t
   t.parent = self
@@ -158,6 +184,7 @@ end
 
 function classContainer:appendenum (t)
   forgetbasickinds()
+  forgetenums()
   local namespace = getnamespace(classContainer.curr)
   self.enums.ombix_n = self.enums.ombix_n + 1
   self.enums[self.enums.ombix_n] = t

@@ -257,6 +257,26 @@ T.cases {
       T.eq(select(2, applytypedef("Count")), "int")
       pop()
     end },
+  -- The answers are kept for a scope: an enumeration declared after a question
+  -- about its name, or in another scope, changes them.
+  { "enumerations_are_known_in_their_scope_once_declared", function ()
+      local p = fresh()
+      assert(not isenum("Shade1") and not isenum("Tone1"))
+      p:parse("enum Shade1 { Dark1, Light1 }; namespace Ns1 { int level1 (); enum Tone1 { Low1 }; }")
+      assert(isenum("Shade1") and isenum("Ns1::Tone1"))
+      assert(not isenum("Tone1"))
+      local ns = p[2]
+      push(ns)
+      assert(isenum("Tone1") and isenum("Shade1") and not isenum("Hue1"))
+      ns:parse("enum Hue1 { Red1 };")
+      assert(isenum("Hue1"))
+      pop()
+      assert(not isenum("Hue1"))
+      -- an integer of an enumeration's type is of the enumeration's kind
+      assert(_kinds.enum and kindof({ type = "Shade1", mod = "" }) == _kinds.enum)
+      assert(_kinds.integer and kindof({ type = "int", mod = "" }) == _kinds.integer)
+      pop()
+    end },
   { "regtype_registers_a_class_once", function ()
       local p = fresh()
       _usertype = {}
