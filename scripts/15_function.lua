@@ -40,6 +40,10 @@ local trailerwords = { const = true, volatile = true, override = true, final = t
 -- that ombix does not know (a macro, or the start of the next declaration).
 function functiontrailer (d, c)
   local const = ""
+  -- most functions have nothing after their parameter list
+  if c == "" then
+    return const
+  end
   for w in string.gfind(c, "[^%s&]+") do
     if w == "const" then
       const = w
