@@ -1079,6 +1079,10 @@ function classPackage:preprocess ()
   end
   -- refuses a block opener or closer without its partner
   local function balanced (open, close, opener, closername)
+    -- most texts hold neither byte, which plain searches tell fastest
+    if not strfind(code, open, 1, true) and not strfind(code, close, 1, true) then
+      return
+    end
     local depth, pos, k, first = 0, 1, 0, nil
     while true do
       local b = strfind(code, "[" .. open .. close .. "]", pos)
@@ -1315,8 +1319,15 @@ function Package (name, fn)
     expand(out, "\n" .. text, src, 0)
   end
   local code = table.concat(out, "", 1, out.n)
-  -- the bytes 1 to 8 mark what preprocessing keeps aside
-  local b = strfind(code, "[\1-\8]")
+  -- the bytes 1 to 8 mark what preprocessing keeps aside; a plain search for
+  -- each is much faster than one search for the set
+  local b
+  for byte = 1, 8 do
+    local at = strfind(code, strchar(byte), 1, true)
+    if at and not (b and b < at) then
+      b = at
+    end
+  end
   if b then
     _curr_text, _curr_pos = code, b
     error("#invalid character (byte " .. strbyte(code, b) .. ")")

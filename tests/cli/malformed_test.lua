@@ -53,6 +53,9 @@ local cases = {
   { "int f ();\n#1#\n", "pkg.pkg:2: error: parse error\n    #1#\n" },
   { "int f ();\nint \1g ();\n", "pkg.pkg:2: error: invalid character (byte 1)\n" },
   { "int f ();\n\5" .. "1\6 g ();\n", "pkg.pkg:2: error: invalid character (byte 5)\n" },
+  -- the first reserved byte in the text is reported, not the lowest
+  { "int f ();\nint \8g ();\nint \3h ();\n", "pkg.pkg:2: error: invalid character (byte 8)\n" },
+  { "int f ();\nint \2g ();\nint \7h ();\n", "pkg.pkg:2: error: invalid character (byte 2)\n" },
   -- what nests by recursion is bounded
   { string.rep("module a {\n", 150) .. "int f ();\n" .. string.rep("}\n", 150),
     "pkg.pkg:101: error: bodies nest too deeply (at most 100 levels)\n    module a {\n" },
