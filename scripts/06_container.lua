@@ -795,6 +795,14 @@ local hiddenrules = {
   { skip, false, function () end },
 }
 
+-- A rule's leads as a list (empty for a rule of any statement).
+local function leadsof (rule)
+  if rawtype(rule.lead) == "table" then
+    return rule.lead
+  end
+  return { rule.lead }
+end
+
 -- The rules of a list that a statement can match, by what it begins with: its
 -- first word, or else its first character. A rule with a lead (a word, a
 -- character or a list of words) is under its leads alone, one without under
@@ -805,15 +813,13 @@ local function bylead (list)
   for _, rule in ipairs(list) do
     leadword(rule)
     rule.matcher = rawtype(rule[1]) == "function"
-    local leads = rule.lead
-    for _, lead in ipairs(rawtype(leads) == "table" and leads or { leads }) do
+    for _, lead in ipairs(leadsof(rule)) do
       index[lead] = index[lead] or {}
     end
   end
   for _, rule in ipairs(list) do
-    local leads = rule.lead
-    if leads then
-      for _, lead in ipairs(rawtype(leads) == "table" and leads or { leads }) do
+    if rule.lead then
+      for _, lead in ipairs(leadsof(rule)) do
         tinsert(index[lead], rule)
       end
     else
@@ -830,11 +836,13 @@ local hiddenbylead, anyhidden = bylead(hiddenrules)
 
 -- The rule being applied and its captures, for its protected call: one function
 -- for every statement, where a closure would be made for each. It takes them
--- before the rule runs, since a body the rule parses applies rules of its own.
+-- before the rule runs, since a body the rule parses applies rules of its own,
+-- and lets go of them (a body can be most of the package text).
 local applied, a1, a2, a3, a4, a5
 
 local function apply ()
   local rule, c1, c2, c3, c4, c5 = applied, a1, a2, a3, a4, a5
+  applied, a1, a2, a3, a4, a5 = nil, nil, nil, nil, nil, nil
   rule(c1, c2, c3, c4, c5)
 end
 
