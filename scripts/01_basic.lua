@@ -503,70 +503,138 @@ function concatparam (line, ...)
   return table.concat(buf, "", 1, n)
 end
 
--- The write method of every file handle, called without looking it up in the
--- handle's metatable; and each byte's one-character string, so that the last
--- character of a fragment is found without making a string.
+-- The output is buffered: the fragments, with the blanks and line breaks the rule
+-- puts between them, are appended to a list that goes out in one write per batch,
+-- since a write per fragment cost a call and a check of the handle each. The list
+-- belongs to one handle (pendingout); a fragment for another current output flushes
+-- it first, and everything else that writes, closes a handle or changes the current
+-- output calls flushoutput before it does.
+local strbyte, select, unpack, rawtype = strbyte, select, unpack, rawtype
 local filewrite = _STDOUT.write
+local pending, npending, pendingout = {}, 0, nil
+local batch = 1024  -- fragments per write, well within the stack that unpack can fill
+
+function flushoutput ()
+  local n = npending
+  -- counted as written first, so that a failed write is not tried again
+  npending = 0
+  for i = 1, n, batch do
+    filewrite(pendingout, unpack(pending, i, min(i + batch - 1, n)))
+  end
+end
+
+-- Each byte's one-character string, so that the last character of a fragment is
+-- found without making a string.
 local charof = {}
 for c = 0, 255 do charof[c] = strchar(c) end
 
--- Most calls write one fragment, which goes out with its blank and line break in
--- one write and makes no table.
-function output (...)
-  local count = select("#", ...)
-  if count == 0 then
+-- What the rule needs of a text fragment, as one number: its last byte, negative
+-- when the fragment starts a word; 0 for an empty one. Most fragments are the
+-- same few texts again and again, so the shape of each is kept rather than read
+-- byte by byte on every write: for up to shapelimit of them at a time, which holds
+-- nearly all that come again soon and keeps memory small.
+local shapeof, nshapes, shapelimit = {}, 0, 4096
+
+local function shape (f)
+  local last = strbyte(f, -1)
+  if not last then
+    return 0
+  end
+  if wordstart[strbyte(f, 1)] then
+    return -last
+  end
+  return last
+end
+
+local function learnshape (f)
+  local s = shape(f)
+  if rawtype(f) == "string" then
+    if nshapes == shapelimit then
+      shapeof, nshapes = {}, 0
+    end
+    nshapes = nshapes + 1
+    shapeof[f] = s
+  end
+  return s
+end
+
+-- Most calls write one fragment, which makes no table.
+function output (f, g, ...)
+  if g ~= nil then
+    return outputlist({ f, g, ... }, select("#", ...) + 2)
+  end
+  if f == nil then
     return
   end
-  local out, cont = _OUTPUT, _cont
-  local f = ...
-  if count == 1 then
-    local c = strbyte(f, 1)
-    if not c then
-      return
-    end
-    local last = strbyte(f, -1)
-    local blank = cont and wordstart[c] and not nospace[cont]
-    if breakers[last] then
-      if blank then
-        filewrite(out, " ", f, "\n")
-      else
-        filewrite(out, f, "\n")
-      end
-      _cont = nil
-    else
-      if blank then
-        filewrite(out, " ", f)
-      else
-        filewrite(out, f)
-      end
-      _cont = charof[last]
-    end
+  local last = shapeof[f] or learnshape(f)
+  if last == 0 then
     return
   end
-  outputlist({ ... }, count)
+  local out = _OUTPUT
+  if out ~= pendingout then
+    flushoutput()
+    pendingout = out
+  end
+  local n = npending
+  if last < 0 then
+    last = -last
+    local cont = _cont
+    if cont and not nospace[cont] then
+      n = n + 1
+      pending[n] = " "
+    end
+  end
+  n = n + 1
+  pending[n] = f
+  if breakers[last] then
+    n = n + 1
+    pending[n] = "\n"
+    _cont = nil
+  else
+    _cont = charof[last]
+  end
+  npending = n
+  if n >= batch then
+    flushoutput()
+  end
 end
 
 -- The fragments list[1] to list[count], written as output writes its arguments.
 function outputlist (list, count)
-  local out, cont = _OUTPUT, _cont
-  local f
+  local out = _OUTPUT
+  if out ~= pendingout then
+    flushoutput()
+    pendingout = out
+  end
+  local n = npending
+  local cont = _cont
+  local last = 0
   for i = 1, count do
-    f = list[i]
-    local c = strbyte(f, 1)
-    if c then
-      if cont and wordstart[c] and not nospace[cont] then
-        filewrite(out, " ", f)
-      else
-        filewrite(out, f)
+    local f = list[i]
+    last = shapeof[f] or learnshape(f)
+    if last ~= 0 then
+      if last < 0 then
+        last = -last
+        if cont and not nospace[cont] then
+          n = n + 1
+          pending[n] = " "
+        end
       end
-      cont = charof[strbyte(f, -1)]
+      n = n + 1
+      pending[n] = f
+      cont = charof[last]
     end
   end
-  if f and breakers[strbyte(f, -1)] then
-    filewrite(out, "\n")
+  if breakers[last] then
+    n = n + 1
+    pending[n] = "\n"
     cont = nil
   end
   _cont = cont
+  npending = n
+  if n >= batch then
+    flushoutput()
+  end
 end
 
 -- C code that names an entity (the type of an object check, the name of a
@@ -574,6 +642,15 @@ end
 -- gives below.
 function codepieces (...)
   return { n = select("#", ...), ... }
+end
+
+-- A piece goes into the buffer unread, so its type is checked where it comes in:
+-- a bad one would otherwise fail only when the buffer is written.
+local function checkpiece (piece)
+  local t = rawtype(piece)
+  if t ~= "string" and t ~= "number" then
+    error("a piece of output code is a " .. t .. ", not text", 3)
+  end
 end
 
 -- The pieces of a list of codepieces (lists within it too) appended to all
@@ -584,6 +661,7 @@ local function flatten (all, n, code)
     if rawtype(piece) == "table" then
       n = flatten(all, n, piece)
     else
+      checkpiece(piece)
       n = n + 1
       all[n] = piece
     end
@@ -596,6 +674,44 @@ end
 -- count hold pieces written before.
 local codeline = {}
 
+-- The pieces line[1] to line[count] written as one fragment: the blank before it
+-- follows from the first piece, the line break and the next blank from the last.
+local function outputline (line, count)
+  local out = _OUTPUT
+  if out ~= pendingout then
+    flushoutput()
+    pendingout = out
+  end
+  local n = npending
+  local first, last = line[1], line[count]
+  local cont = _cont
+  if cont and not nospace[cont] and (shapeof[first] or learnshape(first)) < 0 then
+    n = n + 1
+    pending[n] = " "
+  end
+  for i = 1, count do
+    pending[n + i] = line[i]
+  end
+  n = n + count
+  last = shapeof[last] or learnshape(last)
+  if last < 0 then
+    last = -last
+  end
+  if breakers[last] then
+    n = n + 1
+    pending[n] = "\n"
+    _cont = nil
+  elseif last ~= 0 then
+    _cont = charof[last]
+  else
+    _cont = nil
+  end
+  npending = n
+  if n >= batch then
+    flushoutput()
+  end
+end
+
 -- The arguments written as one fragment, as outputjoined writes them, each list
 -- of codepieces among them in its place.
 function outputcode (...)
@@ -605,11 +721,12 @@ function outputcode (...)
     if rawtype(piece) == "table" then
       n = flatten(codeline, n, piece)
     else
+      checkpiece(piece)
       n = n + 1
       codeline[n] = piece
     end
   end
-  outputjoined(unpack(codeline, 1, n))
+  outputline(codeline, n)
 end
 
 -- The pieces written as if they were one fragment, without joining them: a line
@@ -618,18 +735,12 @@ end
 -- their characters, so such strings share hash chains and make large packages
 -- cost more than their size. The first and the last piece must not be empty
 -- (a piece between them may be).
-function outputjoined (first, ...)
-  local out = _OUTPUT
-  if _cont and wordstart[strbyte(first, 1)] and not nospace[_cont] then
-    out:write(" ")
+function outputjoined (...)
+  local count = select("#", ...)
+  for i = 1, count do
+    local piece = select(i, ...)
+    checkpiece(piece)
+    codeline[i] = piece
   end
-  out:write(first, ...)
-  local n = select("#", ...)
-  local c = strbyte(n > 0 and (select(n, ...)) or first, -1)
-  if breakers[c] then
-    out:write("\n")
-    _cont = nil
-  else
-    _cont = charof[c]
-  end
+  outputline(codeline, count)
 end

@@ -9,6 +9,7 @@ local function captured (f)
   _OUTPUT = assert(io.open(path, "w"))
   _cont = nil
   f()
+  flushoutput()
   _OUTPUT:close()
   _OUTPUT = saved
   local text = T.readall(path)
