@@ -114,6 +114,57 @@ T.cases {
       T.eq(T.readall(path), "abc1")
       os.remove(path)
     end },
+  -- output keeps text back for a while; whatever else writes or switches files
+  -- must still find it in place.
+  { "writers_and_output_switches_keep_the_order_of_the_text", function ()
+      local cases = {
+        { "write", function ()
+            output("int a;")
+            write("/* w */")
+            output("int b;")
+          end, "int a;\n/* w */int b;\n" },
+        { "messages on the same file", function ()
+            local saved = _STDERR
+            _STDERR = _OUTPUT
+            output("int a;")
+            warning("careful")
+            output("int b;")
+            _STDERR = saved
+          end, "int a;\nombix: warning: careful\nint b;\n" },
+        { "flush", function (first)
+            output("int a;")
+            flush()
+            T.eq(T.readall(first), "int a;\n", "flushed")
+          end, "int a;\n" },
+        { "appendto, then the first file closed", function (first, second)
+            output("int a;")
+            local h = _OUTPUT
+            appendto(second)
+            closefile(h)
+            output("int b;")
+          end, "int a;\n", "int b;\n" },
+        { "writeto another file", function (first, second)
+            output("int a;")
+            local h = _OUTPUT
+            writeto(second)
+            closefile(h)
+            output("int b;")
+          end, "int a;\n", "int b;\n" },
+      }
+      for _, c in ipairs(cases) do
+        local first, second = os.tmpname(), os.tmpname()
+        local saved = _OUTPUT
+        _cont = nil
+        assert(writeto(first))
+        c[2](first, second)
+        writeto()
+        _OUTPUT = saved
+        T.eq(T.readall(first), c[3], c[1])
+        T.eq(T.readall(second), c[4] or "", c[1] .. ", second file")
+        os.remove(first)
+        os.remove(second)
+      end
+    end },
   { "compat_read_from_handle_or_current_input", function ()
       local path = os.tmpname()
       T.writeall(path, "first line\nrest\n")
