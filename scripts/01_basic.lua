@@ -646,11 +646,10 @@ end
 
 -- A piece goes into the buffer unread, so its type is checked where it comes in:
 -- a bad one would otherwise fail only when the buffer is written.
-local function checkpiece (piece)
-  local t = rawtype(piece)
-  if t ~= "string" and t ~= "number" then
-    error("a piece of output code is a " .. t .. ", not text", 3)
-  end
+local istext = { string = true, number = true }
+
+local function badpiece (t)
+  error("a piece of output code is a " .. t .. ", not text")
 end
 
 -- The pieces of a list of codepieces (lists within it too) appended to all
@@ -658,12 +657,14 @@ end
 local function flatten (all, n, code)
   for i = 1, code.n do
     local piece = code[i]
-    if rawtype(piece) == "table" then
+    local t = rawtype(piece)
+    if t == "table" then
       n = flatten(all, n, piece)
-    else
-      checkpiece(piece)
+    elseif istext[t] then
       n = n + 1
       all[n] = piece
+    else
+      badpiece(t)
     end
   end
   return n
@@ -718,12 +719,14 @@ function outputcode (...)
   local n = 0
   for i = 1, select("#", ...) do
     local piece = select(i, ...)
-    if rawtype(piece) == "table" then
+    local t = rawtype(piece)
+    if t == "table" then
       n = flatten(codeline, n, piece)
-    else
-      checkpiece(piece)
+    elseif istext[t] then
       n = n + 1
       codeline[n] = piece
+    else
+      badpiece(t)
     end
   end
   outputline(codeline, n)
@@ -734,13 +737,31 @@ end
 -- string for every entity, and Lua's hash of long strings reads only some of
 -- their characters, so such strings share hash chains and make large packages
 -- cost more than their size. The first and the last piece must not be empty
--- (a piece between them may be).
-function outputjoined (...)
-  local count = select("#", ...)
-  for i = 1, count do
-    local piece = select(i, ...)
-    checkpiece(piece)
-    codeline[i] = piece
+-- (a piece between them may be). The pieces go out in one write of their own, after
+-- what is pending: copying them into the list one by one cost more than that.
+function outputjoined (first, ...)
+  flushoutput()
+  local out = _OUTPUT
+  pendingout = out
+  local cont = _cont
+  if cont and not nospace[cont] and (shapeof[first] or learnshape(first)) < 0 then
+    filewrite(out, " ", first, ...)
+  else
+    filewrite(out, first, ...)
   end
-  outputline(codeline, count)
+  local count = select("#", ...)
+  local last = count > 0 and select(count, ...) or first
+  last = shapeof[last] or learnshape(last)
+  if last < 0 then
+    last = -last
+  end
+  if breakers[last] then
+    npending = 1
+    pending[1] = "\n"
+    _cont = nil
+  elseif last ~= 0 then
+    _cont = charof[last]
+  else
+    _cont = nil
+  end
 end
