@@ -350,7 +350,8 @@ function isbasic (type)
     basickinds[type] = b
   end
   if b then
-    return b, _kinds[b] and _kinds[b].ctype
+    local kind = _kinds[b]
+    return b, kind and kind.ctype
   end
   return nil
 end
@@ -528,6 +529,11 @@ end
 local charof = {}
 for c = 0, 255 do charof[c] = strchar(c) end
 
+-- What _cont becomes after a fragment that ends with each byte, or false for the
+-- bytes that end a line: one lookup where a single fragment is written.
+local contafter = {}
+for c = 0, 255 do contafter[c] = not breakers[c] and charof[c] end
+
 -- What the rule needs of a text fragment, as one number: its last byte, negative
 -- when the fragment starts a word; 0 for an empty one. Most fragments are the
 -- same few texts again and again, so the shape of each is kept rather than read
@@ -586,12 +592,13 @@ function output (f, g, ...)
   end
   n = n + 1
   pending[n] = f
-  if breakers[last] then
+  local cont = contafter[last]
+  if cont then
+    _cont = cont
+  else
     n = n + 1
     pending[n] = "\n"
     _cont = nil
-  else
-    _cont = charof[last]
   end
   npending = n
   if n >= batch then
