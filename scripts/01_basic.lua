@@ -297,22 +297,40 @@ function showcode (s)
   return cspelling(gsub(gsub(s, "%s+", " "), " ([,%)])", "%1"))
 end
 
--- A type without its "const" words; most types have none, and the test is
--- cheaper than the substitution.
-function unconst (type)
+-- f as a function that remembers its results (never nil) for up to limit
+-- arguments at a time: the names and types the emitters ask about come again and
+-- again, and a lookup is cheaper than the string functions.
+local function remembered (f, limit)
+  local known, count = {}, 0
+  return function (x)
+    local r = known[x]
+    if r == nil then
+      r = f(x)
+      if count == limit then
+        known, count = {}, 0
+      end
+      count = count + 1
+      known[x] = r
+    end
+    return r
+  end
+end
+
+-- A type without its "const" words.
+unconst = remembered(function (type)
   if not strfind(type, "const ", 1, true) then
     return type
   end
   return (string_gsub(type, "const ", ""))
-end
+end, 4096)
 
 -- A name without the scopes before its last "::".
-function unscoped (name)
+unscoped = remembered(function (name)
   if not strfind(name, "::", 1, true) then
     return name
   end
   return (string_gsub(name, "^.*::", ""))
-end
+end, 4096)
 
 -- The kind of a basic type, or nil, as the current scope's type aliases resolve it.
 local function basickind (type)
