@@ -527,7 +527,8 @@ end
 -- since a write per fragment cost a call and a check of the handle each. The list
 -- belongs to one handle (pendingout); a fragment for another current output flushes
 -- it first, and everything else that writes, closes a handle or changes the current
--- output calls flushoutput before it does.
+-- output calls flushoutput before it does. Each writer below checks the handle and
+-- the size of the list itself: a call for that on every fragment cost more.
 local strbyte, select, unpack, rawtype = strbyte, select, unpack, rawtype
 local filewrite = _STDOUT.write
 local pending, npending, pendingout = {}, 0, nil

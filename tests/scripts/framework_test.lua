@@ -117,6 +117,16 @@ T.cases {
   -- output keeps text back for a while; whatever else writes or switches files
   -- must still find it in place.
   { "writers_and_output_switches_keep_the_order_of_the_text", function ()
+      -- open switches the output to the second file, and the first is closed
+      local function switchto (open)
+        return function (first, second)
+          output("int a;")
+          local h = _OUTPUT
+          open(second)
+          closefile(h)
+          output("int b;")
+        end
+      end
       local cases = {
         { "write", function ()
             output("int a;")
@@ -136,20 +146,8 @@ T.cases {
             flush()
             T.eq(T.readall(first), "int a;\n", "flushed")
           end, "int a;\n" },
-        { "appendto, then the first file closed", function (first, second)
-            output("int a;")
-            local h = _OUTPUT
-            appendto(second)
-            closefile(h)
-            output("int b;")
-          end, "int a;\n", "int b;\n" },
-        { "writeto another file", function (first, second)
-            output("int a;")
-            local h = _OUTPUT
-            writeto(second)
-            closefile(h)
-            output("int b;")
-          end, "int a;\n", "int b;\n" },
+        { "appendto, then the first file closed", switchto(appendto), "int a;\n", "int b;\n" },
+        { "writeto, then the first file closed", switchto(writeto), "int a;\n", "int b;\n" },
       }
       for _, c in ipairs(cases) do
         local first, second = os.tmpname(), os.tmpname()
