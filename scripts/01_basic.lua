@@ -635,6 +635,8 @@ function outputlist (list, count)
   local n = npending
   local cont = _cont
   local last = 0
+  -- locals, as the loop reads them for every fragment
+  local pending, shapeof, charof, nospace = pending, shapeof, charof, nospace
   for i = 1, count do
     local f = list[i]
     last = shapeof[f] or learnshape(f)
@@ -716,6 +718,7 @@ local function outputline (line, count)
     n = n + 1
     pending[n] = " "
   end
+  local pending = pending
   for i = 1, count do
     pending[n + i] = line[i]
   end
