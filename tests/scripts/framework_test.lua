@@ -213,6 +213,34 @@ T.cases {
         T.eq(text, c[2])
       end
     end },
+  -- output keeps what the rule needs of the fragments it has seen; thousands of
+  -- different ones, more than it keeps, still come out as concatparam joins them.
+  { "output_rule_holds_over_many_different_fragments", function ()
+      local kinds = { "w%d", "(%d", "%d;", "x%d\n", "~%d,", "\"%d", "", "%d)" }
+      local calls = {}
+      for i = 1, 6000 do
+        local call = {}
+        for j = 1, 1 + math.mod(i, 4) do
+          call[j] = string.format(kinds[1 + math.mod(i * j, table.getn(kinds))], i)
+        end
+        if math.mod(i, 7) == 0 then
+          call[table.getn(call) + 1] = i
+        end
+        calls[i] = call
+      end
+      _cont = nil
+      local joined = {}
+      for i, call in ipairs(calls) do
+        joined[i] = concatparam("", unpack(call))
+      end
+      local expected = table.concat(joined)
+      T.eq(captured(function ()
+        for _, call in ipairs(calls) do output(unpack(call)) end
+      end), expected, "output")
+      T.eq(captured(function ()
+        for _, call in ipairs(calls) do outputlist(call, table.getn(call)) end
+      end), expected, "outputlist")
+    end },
   { "concatparam_shares_the_output_state", function ()
       _cont = nil
       T.eq(concatparam("", " ", "", "int", ""), "  int")
