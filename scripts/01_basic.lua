@@ -553,26 +553,22 @@ for c = 0, 255 do charof[c] = strchar(c) end
 local contafter = {}
 for c = 0, 255 do contafter[c] = not breakers[c] and charof[c] end
 
--- What the rule needs of a text fragment, as one number: its last byte, negative
--- when the fragment starts a word; 0 for an empty one. Most fragments are the
--- same few texts again and again, so the shape of each is kept rather than read
--- byte by byte on every write: for up to shapelimit of them at a time, which holds
--- nearly all that come again soon and keeps memory small.
+-- What the rule needs of a text fragment, as one number: its last byte, plus word
+-- when the fragment starts a word; empty (no byte, so charof and breakers know
+-- nothing of it) for the empty one. Most fragments are the same few texts again
+-- and again, so the shape of each is kept rather than read byte by byte on every
+-- write: for up to shapelimit of them at a time, which holds nearly all that come
+-- again soon and keeps memory small.
+local word, empty = 256, -1
 local shapeof, nshapes, shapelimit = {}, 0, 4096
 
-local function shape (f)
-  local last = strbyte(f, -1)
-  if not last then
-    return 0
-  end
-  if wordstart[strbyte(f, 1)] then
-    return -last
-  end
-  return last
-end
-
 local function learnshape (f)
-  local s = shape(f)
+  local s = strbyte(f, -1)
+  if not s then
+    s = empty
+  elseif wordstart[strbyte(f, 1)] then
+    s = s + word
+  end
   if rawtype(f) == "string" then
     if nshapes == shapelimit then
       shapeof, nshapes = {}, 0
@@ -592,7 +588,7 @@ function output (f, g, ...)
     return
   end
   local last = shapeof[f] or learnshape(f)
-  if last == 0 then
+  if last == empty then
     return
   end
   local out = _OUTPUT
@@ -601,8 +597,8 @@ function output (f, g, ...)
     pendingout = out
   end
   local n = npending
-  if last < 0 then
-    last = -last
+  if last >= word then
+    last = last - word
     local cont = _cont
     if cont and not nospace[cont] then
       n = n + 1
@@ -634,15 +630,15 @@ function outputlist (list, count)
   end
   local n = npending
   local cont = _cont
-  local last = 0
+  local last = empty
   -- locals, as the loop reads them for every fragment
   local pending, shapeof, charof, nospace = pending, shapeof, charof, nospace
   for i = 1, count do
     local f = list[i]
     last = shapeof[f] or learnshape(f)
-    if last ~= 0 then
-      if last < 0 then
-        last = -last
+    if last ~= empty then
+      if last >= word then
+        last = last - word
         if cont and not nospace[cont] then
           n = n + 1
           pending[n] = " "
@@ -703,6 +699,23 @@ end
 -- count hold pieces written before.
 local codeline = {}
 
+-- After n pending fragments, the end of a line whose last piece is piece: the line
+-- break and the next blank follow from its last byte. Returns the new count.
+local function endline (n, piece)
+  local last = shapeof[piece] or learnshape(piece)
+  if last >= word then
+    last = last - word
+  end
+  if breakers[last] then
+    n = n + 1
+    pending[n] = "\n"
+    _cont = nil
+  else
+    _cont = charof[last]
+  end
+  return n
+end
+
 -- The pieces line[1] to line[count] written as one fragment: the blank before it
 -- follows from the first piece, the line break and the next blank from the last.
 local function outputline (line, count)
@@ -712,9 +725,8 @@ local function outputline (line, count)
     pendingout = out
   end
   local n = npending
-  local first, last = line[1], line[count]
   local cont = _cont
-  if cont and not nospace[cont] and (shapeof[first] or learnshape(first)) < 0 then
+  if cont and not nospace[cont] and (shapeof[line[1]] or learnshape(line[1])) >= word then
     n = n + 1
     pending[n] = " "
   end
@@ -722,20 +734,7 @@ local function outputline (line, count)
   for i = 1, count do
     pending[n + i] = line[i]
   end
-  n = n + count
-  last = shapeof[last] or learnshape(last)
-  if last < 0 then
-    last = -last
-  end
-  if breakers[last] then
-    n = n + 1
-    pending[n] = "\n"
-    _cont = nil
-  elseif last ~= 0 then
-    _cont = charof[last]
-  else
-    _cont = nil
-  end
+  n = endline(n + count, line[count])
   npending = n
   if n >= batch then
     flushoutput()
@@ -773,24 +772,11 @@ function outputjoined (first, ...)
   local out = _OUTPUT
   pendingout = out
   local cont = _cont
-  if cont and not nospace[cont] and (shapeof[first] or learnshape(first)) < 0 then
+  if cont and not nospace[cont] and (shapeof[first] or learnshape(first)) >= word then
     filewrite(out, " ", first, ...)
   else
     filewrite(out, first, ...)
   end
   local count = select("#", ...)
-  local last = count > 0 and select(count, ...) or first
-  last = shapeof[last] or learnshape(last)
-  if last < 0 then
-    last = -last
-  end
-  if breakers[last] then
-    npending = 1
-    pending[1] = "\n"
-    _cont = nil
-  elseif last ~= 0 then
-    _cont = charof[last]
-  else
-    _cont = nil
-  end
+  npending = endline(0, count > 0 and select(count, ...) or first)
 end

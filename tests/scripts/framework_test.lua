@@ -205,6 +205,10 @@ T.cases {
         { { { "n = ", 1, ";" } }, "n = 1;\n" },
         { { { "~X" }, { "y" } }, "~X y" },
         { { { "(" }, { "_x" }, { "," }, { "~y" } }, "(_x,~y" },
+        -- a NUL byte is a last character like any other
+        { { { "a\0" }, { "b" } }, "a\0 b" },
+        { { { "a" }, { "b\0" }, { "c" } }, "a b\0 c" },
+        { { { "a" }, { "b\0", "c" } }, "a b\0 c" },
       }
       for _, c in ipairs(cases) do
         local text = captured(function ()
