@@ -112,7 +112,10 @@ function dostring (s)
   return do_(loadstring(s))
 end
 
+-- The writers below hand on first what output still holds (flushoutput), so that
+-- text keeps its order.
 function flush (handle)
+  flushoutput()
   return (handle or _OUTPUT):flush()
 end
 
@@ -128,6 +131,7 @@ function readfrom (name)
 end
 
 function writeto (name)
+  flushoutput()
   if name == nil then
     local r1, r2, r3 = closefile(_OUTPUT)
     _OUTPUT = _STDOUT
@@ -139,6 +143,7 @@ function writeto (name)
 end
 
 function appendto (name)
+  flushoutput()
   local handle, message, code = openfile(name, "a")
   if handle then _OUTPUT = handle end
   return handle, message, code
@@ -154,6 +159,7 @@ function read (first, ...)
 end
 
 function write (first, ...)
+  flushoutput()
   if rawtype(first) == "userdata" then
     return first:write(...)
   end

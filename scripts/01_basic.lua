@@ -297,22 +297,40 @@ function showcode (s)
   return cspelling(gsub(gsub(s, "%s+", " "), " ([,%)])", "%1"))
 end
 
--- A type without its "const" words; most types have none, and the test is
--- cheaper than the substitution.
-function unconst (type)
+-- f as a function that remembers its results (never nil) for up to limit
+-- arguments at a time: the names and types the emitters ask about come again and
+-- again, and a lookup is cheaper than the string functions.
+local function remembered (f, limit)
+  local known, count = {}, 0
+  return function (x)
+    local r = known[x]
+    if r == nil then
+      r = f(x)
+      if count == limit then
+        known, count = {}, 0
+      end
+      count = count + 1
+      known[x] = r
+    end
+    return r
+  end
+end
+
+-- A type without its "const" words.
+unconst = remembered(function (type)
   if not strfind(type, "const ", 1, true) then
     return type
   end
   return (string_gsub(type, "const ", ""))
-end
+end, 4096)
 
 -- A name without the scopes before its last "::".
-function unscoped (name)
+unscoped = remembered(function (name)
   if not strfind(name, "::", 1, true) then
     return name
   end
   return (string_gsub(name, "^.*::", ""))
-end
+end, 4096)
 
 -- The kind of a basic type, or nil, as the current scope's type aliases resolve it.
 local function basickind (type)
@@ -350,7 +368,8 @@ function isbasic (type)
     basickinds[type] = b
   end
   if b then
-    return b, _kinds[b] and _kinds[b].ctype
+    local kind = _kinds[b]
+    return b, kind and kind.ctype
   end
   return nil
 end
@@ -503,70 +522,143 @@ function concatparam (line, ...)
   return table.concat(buf, "", 1, n)
 end
 
--- The write method of every file handle, called without looking it up in the
--- handle's metatable; and each byte's one-character string, so that the last
--- character of a fragment is found without making a string.
+-- The output is buffered: the fragments, with the blanks and line breaks the rule
+-- puts between them, are appended to a list that goes out in one write per batch,
+-- since a write per fragment cost a call and a check of the handle each. The list
+-- belongs to one handle (pendingout); a fragment for another current output flushes
+-- it first, and everything else that writes, closes a handle or changes the current
+-- output calls flushoutput before it does. Each writer below checks the handle and
+-- the size of the list itself: a call for that on every fragment cost more.
+local strbyte, select, unpack, rawtype = strbyte, select, unpack, rawtype
 local filewrite = _STDOUT.write
+local pending, npending, pendingout = {}, 0, nil
+local batch = 1024  -- fragments per write, well within the stack that unpack can fill
+
+function flushoutput ()
+  local n = npending
+  -- counted as written first, so that a failed write is not tried again
+  npending = 0
+  for i = 1, n, batch do
+    filewrite(pendingout, unpack(pending, i, min(i + batch - 1, n)))
+  end
+end
+
+-- Each byte's one-character string, so that the last character of a fragment is
+-- found without making a string.
 local charof = {}
 for c = 0, 255 do charof[c] = strchar(c) end
 
--- Most calls write one fragment, which goes out with its blank and line break in
--- one write and makes no table.
-function output (...)
-  local count = select("#", ...)
-  if count == 0 then
+-- What _cont becomes after a fragment that ends with each byte, or false for the
+-- bytes that end a line: one lookup where a single fragment is written.
+local contafter = {}
+for c = 0, 255 do contafter[c] = not breakers[c] and charof[c] end
+
+-- What the rule needs of a text fragment, as one number: its last byte, plus word
+-- when the fragment starts a word; empty (no byte, so charof and breakers know
+-- nothing of it) for the empty one. Most fragments are the same few texts again
+-- and again, so the shape of each is kept rather than read byte by byte on every
+-- write: for up to shapelimit of them at a time, which holds nearly all that come
+-- again soon and keeps memory small.
+local word, empty = 256, -1
+local shapeof, nshapes, shapelimit = {}, 0, 4096
+
+local function learnshape (f)
+  local s = strbyte(f, -1)
+  if not s then
+    s = empty
+  elseif wordstart[strbyte(f, 1)] then
+    s = s + word
+  end
+  if rawtype(f) == "string" then
+    if nshapes == shapelimit then
+      shapeof, nshapes = {}, 0
+    end
+    nshapes = nshapes + 1
+    shapeof[f] = s
+  end
+  return s
+end
+
+-- Most calls write one fragment, which makes no table.
+function output (f, g, ...)
+  if g ~= nil then
+    return outputlist({ f, g, ... }, select("#", ...) + 2)
+  end
+  if f == nil then
     return
   end
-  local out, cont = _OUTPUT, _cont
-  local f = ...
-  if count == 1 then
-    local c = strbyte(f, 1)
-    if not c then
-      return
-    end
-    local last = strbyte(f, -1)
-    local blank = cont and wordstart[c] and not nospace[cont]
-    if breakers[last] then
-      if blank then
-        filewrite(out, " ", f, "\n")
-      else
-        filewrite(out, f, "\n")
-      end
-      _cont = nil
-    else
-      if blank then
-        filewrite(out, " ", f)
-      else
-        filewrite(out, f)
-      end
-      _cont = charof[last]
-    end
+  local last = shapeof[f] or learnshape(f)
+  if last == empty then
     return
   end
-  outputlist({ ... }, count)
+  local out = _OUTPUT
+  if out ~= pendingout then
+    flushoutput()
+    pendingout = out
+  end
+  local n = npending
+  if last >= word then
+    last = last - word
+    local cont = _cont
+    if cont and not nospace[cont] then
+      n = n + 1
+      pending[n] = " "
+    end
+  end
+  n = n + 1
+  pending[n] = f
+  local cont = contafter[last]
+  if cont then
+    _cont = cont
+  else
+    n = n + 1
+    pending[n] = "\n"
+    _cont = nil
+  end
+  npending = n
+  if n >= batch then
+    flushoutput()
+  end
 end
 
 -- The fragments list[1] to list[count], written as output writes its arguments.
 function outputlist (list, count)
-  local out, cont = _OUTPUT, _cont
-  local f
+  local out = _OUTPUT
+  if out ~= pendingout then
+    flushoutput()
+    pendingout = out
+  end
+  local n = npending
+  local cont = _cont
+  local last = empty
+  -- locals, as the loop reads them for every fragment
+  local pending, shapeof, charof, nospace = pending, shapeof, charof, nospace
   for i = 1, count do
-    f = list[i]
-    local c = strbyte(f, 1)
-    if c then
-      if cont and wordstart[c] and not nospace[cont] then
-        filewrite(out, " ", f)
-      else
-        filewrite(out, f)
+    local f = list[i]
+    last = shapeof[f] or learnshape(f)
+    if last ~= empty then
+      if last >= word then
+        last = last - word
+        if cont and not nospace[cont] then
+          n = n + 1
+          pending[n] = " "
+        end
       end
-      cont = charof[strbyte(f, -1)]
+      n = n + 1
+      pending[n] = f
+      cont = charof[last]
     end
   end
-  if f and breakers[strbyte(f, -1)] then
-    filewrite(out, "\n")
+  if breakers[last] then
+    n = n + 1
+    pending[n] = "\n"
     cont = nil
   end
   _cont = cont
+  npending = n
+  if n >= batch then
+    flushoutput()
+  end
 end
 
 -- C code that names an entity (the type of an object check, the name of a
@@ -576,16 +668,27 @@ function codepieces (...)
   return { n = select("#", ...), ... }
 end
 
+-- A piece goes into the buffer unread, so its type is checked where it comes in:
+-- a bad one would otherwise fail only when the buffer is written.
+local istext = { string = true, number = true }
+
+local function badpiece (t)
+  error("a piece of output code is a " .. t .. ", not text")
+end
+
 -- The pieces of a list of codepieces (lists within it too) appended to all
 -- after its n pieces; returns the new count.
 local function flatten (all, n, code)
   for i = 1, code.n do
     local piece = code[i]
-    if rawtype(piece) == "table" then
+    local t = rawtype(piece)
+    if t == "table" then
       n = flatten(all, n, piece)
-    else
+    elseif istext[t] then
       n = n + 1
       all[n] = piece
+    else
+      badpiece(t)
     end
   end
   return n
@@ -596,20 +699,65 @@ end
 -- count hold pieces written before.
 local codeline = {}
 
+-- After n pending fragments, the end of a line whose last piece is piece: the line
+-- break and the next blank follow from its last byte. Returns the new count.
+local function endline (n, piece)
+  local last = shapeof[piece] or learnshape(piece)
+  if last >= word then
+    last = last - word
+  end
+  if breakers[last] then
+    n = n + 1
+    pending[n] = "\n"
+    _cont = nil
+  else
+    _cont = charof[last]
+  end
+  return n
+end
+
+-- The pieces line[1] to line[count] written as one fragment: the blank before it
+-- follows from the first piece, the line break and the next blank from the last.
+local function outputline (line, count)
+  local out = _OUTPUT
+  if out ~= pendingout then
+    flushoutput()
+    pendingout = out
+  end
+  local n = npending
+  local cont = _cont
+  if cont and not nospace[cont] and (shapeof[line[1]] or learnshape(line[1])) >= word then
+    n = n + 1
+    pending[n] = " "
+  end
+  local pending = pending
+  for i = 1, count do
+    pending[n + i] = line[i]
+  end
+  n = endline(n + count, line[count])
+  npending = n
+  if n >= batch then
+    flushoutput()
+  end
+end
+
 -- The arguments written as one fragment, as outputjoined writes them, each list
 -- of codepieces among them in its place.
 function outputcode (...)
   local n = 0
   for i = 1, select("#", ...) do
     local piece = select(i, ...)
-    if rawtype(piece) == "table" then
+    local t = rawtype(piece)
+    if t == "table" then
       n = flatten(codeline, n, piece)
-    else
+    elseif istext[t] then
       n = n + 1
       codeline[n] = piece
+    else
+      badpiece(t)
     end
   end
-  outputjoined(unpack(codeline, 1, n))
+  outputline(codeline, n)
 end
 
 -- The pieces written as if they were one fragment, without joining them: a line
@@ -617,19 +765,18 @@ end
 -- string for every entity, and Lua's hash of long strings reads only some of
 -- their characters, so such strings share hash chains and make large packages
 -- cost more than their size. The first and the last piece must not be empty
--- (a piece between them may be).
+-- (a piece between them may be). The pieces go out in one write of their own, after
+-- what is pending: copying them into the list one by one cost more than that.
 function outputjoined (first, ...)
+  flushoutput()
   local out = _OUTPUT
-  if _cont and wordstart[strbyte(first, 1)] and not nospace[_cont] then
-    out:write(" ")
-  end
-  out:write(first, ...)
-  local n = select("#", ...)
-  local c = strbyte(n > 0 and (select(n, ...)) or first, -1)
-  if breakers[c] then
-    out:write("\n")
-    _cont = nil
+  pendingout = out
+  local cont = _cont
+  if cont and not nospace[cont] and (shapeof[first] or learnshape(first)) >= word then
+    filewrite(out, " ", first, ...)
   else
-    _cont = charof[c]
+    filewrite(out, first, ...)
   end
+  local count = select("#", ...)
+  npending = endline(0, count > 0 and select(count, ...) or first)
 end

@@ -35,6 +35,7 @@ local function openoutput (name)
 end
 
 local function closeoutput (handle)
+  flushoutput()
   local entry = pending[handle]
   pending[handle] = nil
   _OUTPUT = _STDOUT
@@ -61,8 +62,10 @@ local function closeoutput (handle)
   end
 end
 
--- Called after a failure: closes and deletes what a failed run was writing.
+-- Called after a failure: closes and deletes what a failed run was writing; what
+-- it wrote to standard output stays there.
 function discardoutput ()
+  flushoutput()
   _OUTPUT = _STDOUT
   for handle, entry in pairs(pending) do
     closefile(handle)
@@ -223,6 +226,8 @@ function doit ()
   _curr_pos = nil
   if out then
     closeoutput(out)
+  else
+    flushoutput()
   end
 
   if header then

@@ -30,6 +30,7 @@ local function captured (f)
   _OUTPUT = assert(io.open(path, "w"))
   _cont = nil
   local r = f()
+  flushoutput()
   _OUTPUT:close()
   _OUTPUT = saved
   local text = T.readall(path)

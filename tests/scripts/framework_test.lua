@@ -9,6 +9,7 @@ local function captured (f)
   _OUTPUT = assert(io.open(path, "w"))
   _cont = nil
   f()
+  flushoutput()
   _OUTPUT:close()
   _OUTPUT = saved
   local text = T.readall(path)
@@ -113,6 +114,55 @@ T.cases {
       T.eq(T.readall(path), "abc1")
       os.remove(path)
     end },
+  -- output keeps text back for a while; whatever else writes or switches files
+  -- must still find it in place.
+  { "writers_and_output_switches_keep_the_order_of_the_text", function ()
+      -- open switches the output to the second file, and the first is closed
+      local function switchto (open)
+        return function (first, second)
+          output("int a;")
+          local h = _OUTPUT
+          open(second)
+          closefile(h)
+          output("int b;")
+        end
+      end
+      local cases = {
+        { "write", function ()
+            output("int a;")
+            write("/* w */")
+            output("int b;")
+          end, "int a;\n/* w */int b;\n" },
+        { "messages on the same file", function ()
+            local saved = _STDERR
+            _STDERR = _OUTPUT
+            output("int a;")
+            warning("careful")
+            output("int b;")
+            _STDERR = saved
+          end, "int a;\nombix: warning: careful\nint b;\n" },
+        { "flush", function (first)
+            output("int a;")
+            flush()
+            T.eq(T.readall(first), "int a;\n", "flushed")
+          end, "int a;\n" },
+        { "appendto, then the first file closed", switchto(appendto), "int a;\n", "int b;\n" },
+        { "writeto, then the first file closed", switchto(writeto), "int a;\n", "int b;\n" },
+      }
+      for _, c in ipairs(cases) do
+        local first, second = os.tmpname(), os.tmpname()
+        local saved = _OUTPUT
+        _cont = nil
+        assert(writeto(first))
+        c[2](first, second)
+        writeto()
+        _OUTPUT = saved
+        T.eq(T.readall(first), c[3], c[1])
+        T.eq(T.readall(second), c[4] or "", c[1] .. ", second file")
+        os.remove(first)
+        os.remove(second)
+      end
+    end },
   { "compat_read_from_handle_or_current_input", function ()
       local path = os.tmpname()
       T.writeall(path, "first line\nrest\n")
@@ -155,6 +205,10 @@ T.cases {
         { { { "n = ", 1, ";" } }, "n = 1;\n" },
         { { { "~X" }, { "y" } }, "~X y" },
         { { { "(" }, { "_x" }, { "," }, { "~y" } }, "(_x,~y" },
+        -- a NUL byte is a last character like any other
+        { { { "a\0" }, { "b" } }, "a\0 b" },
+        { { { "a" }, { "b\0" }, { "c" } }, "a b\0 c" },
+        { { { "a" }, { "b\0", "c" } }, "a b\0 c" },
       }
       for _, c in ipairs(cases) do
         local text = captured(function ()
@@ -162,6 +216,34 @@ T.cases {
         end)
         T.eq(text, c[2])
       end
+    end },
+  -- output keeps what the rule needs of the fragments it has seen; thousands of
+  -- different ones, more than it keeps, still come out as concatparam joins them.
+  { "output_rule_holds_over_many_different_fragments", function ()
+      local kinds = { "w%d", "(%d", "%d;", "x%d\n", "~%d,", "\"%d", "", "%d)" }
+      local calls = {}
+      for i = 1, 6000 do
+        local call = {}
+        for j = 1, 1 + math.mod(i, 4) do
+          call[j] = string.format(kinds[1 + math.mod(i * j, table.getn(kinds))], i)
+        end
+        if math.mod(i, 7) == 0 then
+          call[table.getn(call) + 1] = i
+        end
+        calls[i] = call
+      end
+      _cont = nil
+      local joined = {}
+      for i, call in ipairs(calls) do
+        joined[i] = concatparam("", unpack(call))
+      end
+      local expected = table.concat(joined)
+      T.eq(captured(function ()
+        for _, call in ipairs(calls) do output(unpack(call)) end
+      end), expected, "output")
+      T.eq(captured(function ()
+        for _, call in ipairs(calls) do outputlist(call, table.getn(call)) end
+      end), expected, "outputlist")
     end },
   { "concatparam_shares_the_output_state", function ()
       _cont = nil

@@ -34,6 +34,7 @@ local function growth (f)
   f()
   local grown = collectgarbage("count") - before
   collectgarbage("restart")
+  flushoutput()
   _OUTPUT:close()
   _OUTPUT = saved
   os.remove(path)
