@@ -515,7 +515,8 @@ _kinds = {
                 exactvalue = "ombix_readexactinteger", checkvalue = "ombix_checkinteger",
                 valuetype = "long long" }),
   string = kind("ombix_isstring", "ombix_isstringarray", "ombix_tostring", "ombix_tofieldstring",
-                "ombix_pushstring", "ombix_pushfieldstring", "const char*", { luatype = "LUA_TSTRING" }),
+                "ombix_pushstring", "ombix_pushfieldstring", "const char*",
+                { luatype = "LUA_TSTRING", checkvalue = "ombix_checkstring", valuetype = "const char*" }),
   -- std::string, in C++ bindings: a view of the Lua string (its length kept)
   -- until the call, which gets a std::string made from it
   stdstring = kind("ombix_islstring", nil, "ombix_tolstring", nil, "ombix_pushlstring", nil, "std::string",
