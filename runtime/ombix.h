@@ -166,12 +166,14 @@ int ombix_isarraysize (lua_State* L, int lo, double size, ombix_Error* err);
 
 /*
 ** checks that also give, when they accept, the value that the conversion of the
-** argument gives (ombix_tonumber, ombix_toboolean, ombix_tointeger and
-** ombix_tounsigned): a wrapper converts what it checked without reading the
-** argument again. No default: an absent argument is rejected.
+** argument gives (ombix_tonumber, ombix_toboolean, ombix_tostring,
+** ombix_tointeger and ombix_tounsigned): a wrapper converts what it checked
+** without reading the argument again. No default: an absent argument is
+** rejected.
 */
 int ombix_checknumber (lua_State* L, int lo, ombix_Error* err, lua_Number* value);
 int ombix_checkboolean (lua_State* L, int lo, ombix_Error* err, int* value);
+int ombix_checkstring (lua_State* L, int lo, ombix_Error* err, const char** value);
 int ombix_checkinteger (lua_State* L, int lo, const char* type, int range, ombix_Error* err,
                         long long* value);
 int ombix_checkunsigned (lua_State* L, int lo, const char* type, int range, ombix_Error* err,
@@ -598,6 +600,17 @@ OMBIX_COMPAT_INLINE int ombix_fastisstring (lua_State* L, int lo, int def, ombix
   return lua_type(L, lo) == LUA_TSTRING || (ombix_isstring)(L, lo, def, err);
 }
 
+/* a string or a number is read once, for the test and the value */
+OMBIX_COMPAT_INLINE int ombix_fastcheckstring (lua_State* L, int lo, ombix_Error* err, const char** value)
+{
+  const char* s = lua_tostring(L, lo);
+  if (s != NULL) {
+    *value = s;
+    return 1;
+  }
+  return (ombix_checkstring)(L, lo, err, value);
+}
+
 OMBIX_COMPAT_INLINE const char* ombix_fasttostring (lua_State* L, int narg, const char* def)
 {
   const char* s = lua_tostring(L, narg);
@@ -625,6 +638,7 @@ OMBIX_COMPAT_INLINE int ombix_fastisnoobj (lua_State* L, int lo, ombix_Error* er
 #define ombix_checkunsigned(L,lo,type,range,err,value)	ombix_fastcheckunsigned(L, lo, type, range, err, value)
 #define ombix_checknumber(L,lo,err,value)	ombix_fastchecknumber(L, lo, err, value)
 #define ombix_checkboolean(L,lo,err,value)	ombix_fastcheckboolean(L, lo, err, value)
+#define ombix_checkstring(L,lo,err,value)	ombix_fastcheckstring(L, lo, err, value)
 #define ombix_pushnumber(L,value)	lua_pushnumber(L, value)
 #define ombix_pushinteger(L,value)	ombix_compat_pushinteger(L, value)
 #define ombix_pushunsigned(L,value)	ombix_compat_pushunsigned(L, value)

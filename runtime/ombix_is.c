@@ -154,6 +154,14 @@ int ombix_isstring (lua_State* L, int lo, int def, ombix_Error* err)
   return ombix_reject(err, lo, 0, "string");
 }
 
+int ombix_checkstring (lua_State* L, int lo, ombix_Error* err, const char** value)
+{
+  if (!ombix_isstring(L, lo, 0, err))
+    return 0;
+  *value = lua_tostring(L, lo);
+  return 1;
+}
+
 int ombix_istable (lua_State* L, int lo, int def, ombix_Error* err)
 {
   if (isabsent(L, lo)) {

@@ -532,7 +532,9 @@ _kinds = {
                 exactvalue = "ombix_readexactinteger", checkvalue = "ombix_checkinteger",
                 valuetype = "long long" }),
   string = kind("ombix_isstring", "ombix_isstringarray", "ombix_tostring", "ombix_tofieldstring",
-                "ombix_pushstring", "ombix_pushfieldstring", "const char*", { luatype = "LUA_TSTRING" }),
+                "ombix_pushstring", "ombix_pushfieldstring", "const char*",
+                { luatype = "LUA_TSTRING", checkvalue = "ombix_checkstring", valuetype = "const char*",
+                  inplace = true }),
   -- std::string, in C++ bindings: a view of the Lua string (its length kept)
   -- until the call, which gets a std::string made from it
   stdstring = kind("ombix_islstring", nil, "ombix_tolstring", nil, "ombix_pushlstring", nil, "std::string",
@@ -701,9 +703,13 @@ end
 -- drops the checks, in a checked build (inchecked: the text before the value,
 -- between it and the conversion, and after); where the checks always ran, the
 -- value alone (given). The dispatcher of an overloaded name takes what its
--- exact tests read (exactgiven).
+-- exact tests read (exactgiven). The overloads of a name take no value from a
+-- check that converts its argument in place (a string's turns a number into a
+-- string): an overload that fails after it hands its argument to the next in
+-- that other type, and the failure messages name the types they find then.
 inchecked = { "OMBIX_CHECKED(", ",", ")" }
-given = { value = true }
+overloadchecked = { "OMBIX_CHECKED(", ",", ")", overloaded = true }
+given = { value = true, overloaded = true }
 
 function exactgiven (read)
   return { value = true, exact = read }
@@ -717,6 +723,9 @@ end
 local function checkedlocal (self, kind, narg, checked)
   if checked.exact then
     return checked.exact[narg]
+  end
+  if checked.overloaded and kind and kind.inplace then
+    return nil
   end
   if (kind and kind.checkvalue or not kind and self.ptr ~= "*") and self.def == "" and self:isonevalue() then
     return "ombix_arg" .. numerals[narg]

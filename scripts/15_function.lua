@@ -372,6 +372,8 @@ function classFunction:wrapper ()
   -- build; the chain depends on the checks of the others
   if w.overloaded and not w.first then
     w.checked = given
+  elseif w.overloaded then
+    w.checked = overloadchecked
   else
     w.checked = inchecked
   end

@@ -30,6 +30,11 @@ const char* describe_point (const Point* p)
   return text;
 }
 
+const char* tag_text (const char* s, const Point* p) { (void)p; return s; }
+const char* tag_point (const Point* p, int n) { (void)p; (void)n; return "point"; }
+const char* mark_point (const Point* p, int n) { (void)p; (void)n; return "point"; }
+const char* mark_text (const char* s, const Point* p) { (void)p; return s; }
+
 void divmod (int a, int b, int* q, int* r)
 {
   *q = a / b;

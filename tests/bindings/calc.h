@@ -30,6 +30,10 @@ double add_double (double a, double b);
 const char* describe_number (int n);
 const char* describe_string (const char* s);
 const char* describe_point (const Point* p);
+const char* tag_text (const char* s, const Point* p);
+const char* tag_point (const Point* p, int n);
+const char* mark_point (const Point* p, int n);
+const char* mark_text (const char* s, const Point* p);
 
 void divmod (int a, int b, int* q, int* r);
 double sum (int n, const double* v);

@@ -43,6 +43,8 @@ eq(describe("abc"), "string abc")
 eq(describe(7), "number 7", "a number picks the int overload, not the string one")
 eq(describe("7"), "string 7", "a numeric string picks the string overload")
 eq(describe(make_point(3, 4)), "point 5")
+eq(tag(5, origin()), "5", "a number passes the string check of the last overload tried")
+eq(mark(5, origin()), "5", "and of the first")
 
 -- out-parameters come back as extra results; a default makes them optional
 local q, r = divmod(17, 5)
@@ -181,6 +183,14 @@ if checked then
      "     const char* describe_number(int n): argument #1 is 'table'; 'number' expected.\n" ..
      "     const char* describe_string(const char* s): argument #1 is 'table'; 'string' expected.\n" ..
      "     const char* describe_point(const Point* p): argument #1 is 'table'; 'const Point' expected.\n")
+  -- a number that passed a string check is still a number to the overloads
+  -- tried after it, and in their messages
+  eq(failure(tag, 5, {}), "error in function 'tag'.\n" ..
+     "     const char* tag_text(const char* s, const Point* p): argument #2 is 'table'; 'const Point' expected.\n" ..
+     "     const char* tag_point(const Point* p, int n): argument #1 is 'number'; 'const Point' expected.\n")
+  eq(failure(mark, 5, {}), "error in function 'mark'.\n" ..
+     "     const char* mark_point(const Point* p, int n): argument #1 is 'number'; 'const Point' expected.\n" ..
+     "     const char* mark_text(const char* s, const Point* p): argument #2 is 'table'; 'const Point' expected.\n")
   eq(failure(scale3, { 1, "x", 3 }, 2),
      "error in function 'scale3'.\n     argument #1 is array of 'table'; array of 'number' expected.\n")
   eq(failure(norm, 1), argerror("norm", 1, "number", "const Point"))

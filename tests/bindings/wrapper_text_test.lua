@@ -46,9 +46,10 @@ static int ombix_pkg_Foo_get00(lua_State* ombix_S)
 #ifndef OMBIX_RELEASE
  ombix_Error ombix_err;
  void* ombix_self;
+ const char* ombix_arg2;
  if (
  !ombix_checkself(ombix_S,1,"const Foo",&ombix_err,&ombix_self) ||
- !ombix_isstring(ombix_S,2,0,&ombix_err) ||
+ !ombix_checkstring(ombix_S,2,&ombix_err,&ombix_arg2) ||
  !ombix_isnoobj(ombix_S,3,&ombix_err)
  )
  goto ombix_lerror;
@@ -57,7 +58,7 @@ static int ombix_pkg_Foo_get00(lua_State* ombix_S)
  OMBIX_TRY {
  {
   const Foo* self = (const Foo*)  OMBIX_CHECKED(ombix_self,ombix_toobject(ombix_S,1,"Foo",0));
-  const char* key = ((const char*)  ombix_tostring(ombix_S,2,0));
+  const char* key = ((const char*)  OMBIX_CHECKED(ombix_arg2,ombix_tostring(ombix_S,2,0)));
 #ifndef OMBIX_RELEASE
  if (!self) ombix_error(ombix_S,"invalid 'self' in function 'get'",NULL);
 #endif

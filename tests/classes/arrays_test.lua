@@ -134,7 +134,7 @@ T.cases {
           ' Outer::Inner* self = (Outer::Inner*)  ombix_toarrayobject(ombix_S,1,"Outer::Inner");' },
         { "struct Outer { struct Inner { static int s[2]; }; };", "ombix_get_pkg_Outer_Inner_s",
           " ombix_pushinteger(ombix_S,(long long)Outer::Inner::s[ombix_index]);" },
-        { "char* names[5];", "ombix_set_pkg_names", "  names[ombix_index] = ((char*)  ombix_tostring(ombix_S,3,0));" },
+        { "char* names[5];", "ombix_set_pkg_names", "  names[ombix_index] = ((char*)  OMBIX_CHECKED(ombix_arg3,ombix_tostring(ombix_S,3,0)));" },
         { "char* names[5];", "ombix_get_pkg_names", " ombix_pushstring(ombix_S,(const char*)names[ombix_index]);" },
         { "int m[MAX];", "ombix_get_pkg_m", " if (ombix_index<0 || ombix_index>=MAX)" },
         { "Point* refs[2];", "ombix_get_pkg_refs", ' ombix_pushusertype(ombix_S,(void*)refs[ombix_index],"Point");' },

@@ -142,7 +142,7 @@ T.cases {
       local cases = {
         { "const int k;", "ombix_get_k", " ombix_pushinteger(ombix_S,(long long)k);" },
         { "const char s[8];", "ombix_get_s", " ombix_pushstring(ombix_S,(const char*)s);" },
-        { "char* name;", "ombix_set_name", "  name = ((char*)  ombix_tostring(ombix_S,2,0));" },
+        { "char* name;", "ombix_set_name", "  name = ((char*)  OMBIX_CHECKED(ombix_arg2,ombix_tostring(ombix_S,2,0)));" },
         { "void* data;", "ombix_set_data", "  data = ((void*)  ombix_touserdata(ombix_S,2,0));" },
         { "bool on;", "ombix_set_on", "  on = ((bool)  OMBIX_CHECKED(ombix_arg2,ombix_toboolean(ombix_S,2,0)));" },
         { "enum Color { RED }; Color c;", "ombix_set_c",

@@ -431,6 +431,12 @@ TEST_F(Integers, checks_that_give_the_value_agree_with_check_then_conversion) {
     ok = (ombix_isboolean)(L, 1, 0, &plain);
     agree("boolean", ok, ombix_checkboolean(L, 1, &fast, &fb), (ombix_checkboolean)(L, 1, &full, &rb),
           fb, rb, (ombix_toboolean)(L, 1, 0));
+    // last: a number becomes a string in its slot, as the conversion makes it
+    const char* fs = "?";
+    const char* rs = "?";
+    ok = (ombix_isstring)(L, 1, 0, &plain);
+    agree("string", ok, ombix_checkstring(L, 1, &fast, &fs), (ombix_checkstring)(L, 1, &full, &rs),
+          fs, rs, (ombix_tostring)(L, 1, 0));
   });
 }
 
