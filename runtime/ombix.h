@@ -617,6 +617,20 @@ OMBIX_COMPAT_INLINE const char* ombix_fasttostring (lua_State* L, int narg, cons
   return s != NULL || def == NULL ? s : (ombix_tostring)(L, narg, def);
 }
 
+OMBIX_COMPAT_INLINE int ombix_fastislstring (lua_State* L, int lo, int def, ombix_Error* err)
+{
+  return lua_type(L, lo) == LUA_TSTRING || (ombix_islstring)(L, lo, def, err);
+}
+
+/* a string or a number is read in one call; an absent or other value as the
+   runtime reads it */
+OMBIX_COMPAT_INLINE ombix_String ombix_fasttolstring (lua_State* L, int narg)
+{
+  ombix_String s;
+  s.data = lua_tolstring(L, narg, &s.size);
+  return s.data != NULL ? s : (ombix_tolstring)(L, narg);
+}
+
 OMBIX_COMPAT_INLINE int ombix_fastisnoobj (lua_State* L, int lo, ombix_Error* err)
 {
   return lua_gettop(L) < (lo < 0 ? -lo : lo) || (ombix_isnoobj)(L, lo, err);
@@ -633,6 +647,8 @@ OMBIX_COMPAT_INLINE int ombix_fastisnoobj (lua_State* L, int lo, ombix_Error* er
 #define ombix_tonumber(L,narg,def)	ombix_fasttonumber(L, narg, def)
 #define ombix_isstring(L,lo,def,err)	ombix_fastisstring(L, lo, def, err)
 #define ombix_tostring(L,narg,def)	ombix_fasttostring(L, narg, def)
+#define ombix_islstring(L,lo,def,err)	ombix_fastislstring(L, lo, def, err)
+#define ombix_tolstring(L,narg)	ombix_fasttolstring(L, narg)
 #define ombix_isnoobj(L,lo,err)	ombix_fastisnoobj(L, lo, err)
 #define ombix_checkinteger(L,lo,type,range,err,value)	ombix_fastcheckinteger(L, lo, type, range, err, value)
 #define ombix_checkunsigned(L,lo,type,range,err,value)	ombix_fastcheckunsigned(L, lo, type, range, err, value)

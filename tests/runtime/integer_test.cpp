@@ -380,10 +380,19 @@ TEST_F(Integers, fast_paths_answer_as_the_runtime_does) {
       EXPECT_EQ(ombix_isnumber(L, 1, def, &fast), (ombix_isnumber)(L, 1, def, &full)) << what;
       EXPECT_EQ(ombix_isstring(L, 1, def, &fast), (ombix_isstring)(L, 1, def, &full)) << what;
       EXPECT_EQ(fast.type, full.type) << what;
+      EXPECT_EQ(ombix_islstring(L, 1, def, &fast), (ombix_islstring)(L, 1, def, &full)) << what;
+      EXPECT_EQ(fast.type, full.type) << what;
       EXPECT_EQ(ombix_isnoobj(L, 1, &fast), (ombix_isnoobj)(L, 1, &full)) << what;
       const lua_Number n = ombix_tonumber(L, 1, def ? 9 : 0);
       const lua_Number m = (ombix_tonumber)(L, 1, def ? 9 : 0);
       EXPECT_TRUE(n == m || (n != n && m != m)) << what;
+      const ombix_String fs = ombix_tolstring(L, 1);
+      const ombix_String rs = (ombix_tolstring)(L, 1);
+      EXPECT_EQ(fs.data == nullptr, rs.data == nullptr) << what;
+      EXPECT_EQ(fs.size, rs.size) << what;
+      if (fs.data && rs.data) {
+        EXPECT_EQ(std::string(fs.data, fs.size), std::string(rs.data, rs.size)) << what;
+      }
       const char* a = ombix_tostring(L, 1, def ? "d" : nullptr);
       const char* b = (ombix_tostring)(L, 1, def ? "d" : nullptr);
       EXPECT_EQ(a == nullptr, b == nullptr) << what;
