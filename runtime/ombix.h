@@ -182,9 +182,10 @@ int ombix_checkunsigned (lua_State* L, int lo, const char* type, int range, ombi
    default) that also gives the record of type: NULL for a type never registered */
 int ombix_checkclass (lua_State* L, int lo, const char* type, ombix_Error* err,
                       const ombix_Type** record);
-/* the check of a method's object (ombix_isusertype with no default) that also
-   gives its address as ombix_toobject converts it to type: NULL for nil or a
-   box whose object is gone, which the wrapper reports as an invalid 'self' */
+/* the check of a method's object or of a pointer argument (ombix_isusertype
+   with no default) that also gives its address as ombix_toobject converts it to
+   type: NULL for nil or a box whose object is gone (an invalid 'self', or a null
+   pointer) */
 int ombix_checkself (lua_State* L, int lo, const char* type, ombix_Error* err, void** self);
 /* the check of an object argument copied or reached by reference (ombix_isobject
    with no default) that also gives its address as ombix_toobject converts it */

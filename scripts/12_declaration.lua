@@ -727,7 +727,7 @@ local function checkedlocal (self, kind, narg, checked)
   if checked.overloaded and kind and kind.inplace then
     return nil
   end
-  if (kind and kind.checkvalue or not kind and self.ptr ~= "*") and self.def == "" and self:isonevalue() then
+  if (kind and kind.checkvalue or not kind) and self.def == "" and self:isonevalue() then
     return "ombix_arg" .. numerals[narg]
   end
 end
@@ -787,7 +787,9 @@ function classDeclaration:outvaluecheck (narg, checked)
     return kind.is .. "(ombix_S," .. numerals[narg] .. "," .. checkargs(kind, self) .. flag .. ",&ombix_err)"
   end
   if value then
-    return codepieces("ombix_checkobject(ombix_S,", numerals[narg], ",\"", self.type, "\",&ombix_err,&", value, ")"),
+    -- a pointer may be nil, or an object that is gone (NULL), as a method's object
+    local check = self.ptr == "*" and "ombix_checkself" or "ombix_checkobject"
+    return codepieces(check, "(ombix_S,", numerals[narg], ",\"", self.type, "\",&ombix_err,&", value, ")"),
            " void* " .. value .. ";"
   end
   -- an object copied or reached by reference must be there: nil is no object

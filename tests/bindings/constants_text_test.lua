@@ -95,7 +95,7 @@ void take (Color c, Switch s, uint n, Integer i, Length l, bool b, Bar* p);
       -- each check gives the value, in a local of its kind's C type, to the conversion
       has_lines(B.wrapper(text, "ombix_pkg_take00"), {
         " long long ombix_arg1;\n long long ombix_arg2;\n unsigned long long ombix_arg3;\n" ..
-          " long long ombix_arg4;\n lua_Number ombix_arg5;\n int ombix_arg6;",
+          " long long ombix_arg4;\n lua_Number ombix_arg5;\n int ombix_arg6;\n void* ombix_arg7;",
         ' !ombix_checkinteger(ombix_S,1,"Color",ombix_enum_Color,&ombix_err,&ombix_arg1) ||',
         ' !ombix_checkinteger(ombix_S,2,"Switch",ombix_enum_Switch,&ombix_err,&ombix_arg2) ||',
         ' !ombix_checkunsigned(ombix_S,3,"uint",OMBIX_RANGE(uint),&ombix_err,&ombix_arg3) ||',
@@ -103,14 +103,14 @@ void take (Color c, Switch s, uint n, Integer i, Length l, bool b, Bar* p);
         " !ombix_checknumber(ombix_S,5,&ombix_err,&ombix_arg5) ||",
         " !ombix_checkboolean(ombix_S,6,&ombix_err,&ombix_arg6) ||",
         -- an alias of a class names the class: its objects pass
-        ' !ombix_isusertype(ombix_S,7,"Foo",0,&ombix_err) ||',
+        ' !ombix_checkself(ombix_S,7,"Foo",&ombix_err,&ombix_arg7) ||',
         "  Color c = ((Color)  OMBIX_CHECKED(ombix_arg1,ombix_tointeger(ombix_S,1,ombix_enum_Color,0)));",
         "  Switch s = ((Switch)  OMBIX_CHECKED(ombix_arg2,ombix_tointeger(ombix_S,2,ombix_enum_Switch,0)));",
         "  uint n = ((uint)  OMBIX_CHECKED(ombix_arg3,ombix_tounsigned(ombix_S,3,OMBIX_RANGE(uint),0)));",
         "  Integer i = ((Integer)  OMBIX_CHECKED(ombix_arg4,ombix_tointeger(ombix_S,4,OMBIX_RANGE(Integer),0)));",
         "  Length l = ((Length)  OMBIX_CHECKED(ombix_arg5,ombix_tonumber(ombix_S,5,0)));",
         "  bool b = ((bool)  OMBIX_CHECKED(ombix_arg6,ombix_toboolean(ombix_S,6,0)));",
-        "  Foo* p = ((Foo*)  ombix_toobject(ombix_S,7,\"Foo\",0));",
+        "  Foo* p = ((Foo*)  OMBIX_CHECKED(ombix_arg7,ombix_toobject(ombix_S,7,\"Foo\",0)));",
       })
       has_lines(B.wrapper(text, "ombix_pkg_ns_count00"), {
         "  ns::Count c = ((ns::Count)  OMBIX_CHECKED(ombix_arg1,ombix_tointeger(ombix_S,1,OMBIX_RANGE(ns::Count),0)));",

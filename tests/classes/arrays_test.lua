@@ -138,7 +138,7 @@ T.cases {
         { "char* names[5];", "ombix_get_pkg_names", " ombix_pushstring(ombix_S,(const char*)names[ombix_index]);" },
         { "int m[MAX];", "ombix_get_pkg_m", " if (ombix_index<0 || ombix_index>=MAX)" },
         { "Point* refs[2];", "ombix_get_pkg_refs", ' ombix_pushusertype(ombix_S,(void*)refs[ombix_index],"Point");' },
-        { "Point* refs[2];", "ombix_set_pkg_refs", '  refs[ombix_index] = ((Point*)  ombix_toobject(ombix_S,3,"Point",0));' },
+        { "Point* refs[2];", "ombix_set_pkg_refs", '  refs[ombix_index] = ((Point*)  OMBIX_CHECKED(ombix_arg3,ombix_toobject(ombix_S,3,"Point",0)));' },
         { "Point pts[2];", "ombix_get_pkg_pts", ' ombix_pushusertype(ombix_S,(void*)&pts[ombix_index],"Point");' },
         { "module geo { int a[2]@alias; }", "ombix_get_pkg_geo_alias", " ombix_pushinteger(ombix_S,(long long)a[ombix_index]);" },
         { "namespace ns { int t[2]; }", "ombix_get_pkg_ns_t", " ombix_pushinteger(ombix_S,(long long)ns::t[ombix_index]);" },
