@@ -716,8 +716,8 @@ function exactgiven (read)
 end
 
 -- The local that the check of the value at narg, of kind (the declaration's),
--- fills with the value its conversion takes (checkvalue; for an object copied
--- or reached by reference, its address), or nil: a value with a default is
+-- fills with the value its conversion takes (checkvalue; for an object, its
+-- address, NULL for a pointer's nil), or nil: a value with a default is
 -- converted where its default is evaluated, and an array is read element by
 -- element. In the dispatcher, the locals its exact test filled.
 local function checkedlocal (self, kind, narg, checked)
