@@ -342,31 +342,43 @@ local function basickind (type)
   return b
 end
 
--- What basickind gave for each type in one scope: the wrappers ask it of the same
--- few types again and again. It is forgotten when the scope changes, and when an
--- entity, alias or enumeration that may change an answer is added.
-local basickinds, basicscope = {}, false
-
-function forgetbasickinds ()
-  if next(basickinds) ~= nil then
-    basickinds = {}
+-- answer(x, scope) remembered for each x in the current scope: the wrappers ask
+-- of the same few types again and again. Returns the function that asks and the
+-- one that forgets every answer, which the scope's change calls itself and the
+-- containers call when they add what may change an answer. An answer of nil is
+-- asked again.
+function scopedanswers (answer)
+  local answers, scope = {}, false
+  local function forget ()
+    if next(answers) ~= nil then
+      answers = {}
+    end
+    scope = false
   end
-  basicscope = false
+  local function ask (x)
+    local curr = classContainer.curr
+    if curr ~= scope then
+      forget()
+      scope = curr
+    end
+    local a = answers[x]
+    if a == nil then
+      a = answer(x, curr)
+      answers[x] = a
+    end
+    return a
+  end
+  return ask, forget
 end
+
+-- basickind's answers, forgotten when an entity, alias or enumeration is added
+local basickindof
+basickindof, forgetbasickinds = scopedanswers(function (type) return basickind(type) or false end)
 
 -- The kind of a basic type and the C type its pushes cast to (_kinds, in the
 -- marshalling of declarations), or nil.
 function isbasic (type)
-  local scope = classContainer.curr
-  if scope ~= basicscope then
-    forgetbasickinds()
-    basicscope = scope
-  end
-  local b = basickinds[type]
-  if b == nil then
-    b = basickind(type) or false
-    basickinds[type] = b
-  end
+  local b = basickindof(type)
   if b then
     local kind = _kinds[b]
     return b, kind and kind.ctype
@@ -676,20 +688,19 @@ local function badpiece (t)
   error("a piece of output code is a " .. t .. ", not text")
 end
 
--- The pieces of a list of codepieces (lists within it too) appended to all
--- after its n pieces; returns the new count.
-local function flatten (all, n, code)
-  for i = 1, code.n do
-    local piece = code[i]
-    local t = rawtype(piece)
-    if t == "table" then
-      n = flatten(all, n, piece)
-    elseif istext[t] then
-      n = n + 1
-      all[n] = piece
-    else
-      badpiece(t)
+-- A piece, or the pieces of a list of codepieces (lists within it too), appended
+-- to all after its n pieces; returns the new count.
+local function addpiece (all, n, piece)
+  local t = rawtype(piece)
+  if t == "table" then
+    for i = 1, piece.n do
+      n = addpiece(all, n, piece[i])
     end
+  elseif istext[t] then
+    n = n + 1
+    all[n] = piece
+  else
+    badpiece(t)
   end
   return n
 end
@@ -746,16 +757,7 @@ end
 function outputcode (...)
   local n = 0
   for i = 1, select("#", ...) do
-    local piece = select(i, ...)
-    local t = rawtype(piece)
-    if t == "table" then
-      n = flatten(codeline, n, piece)
-    elseif istext[t] then
-      n = n + 1
-      codeline[n] = piece
-    else
-      badpiece(t)
-    end
+    n = addpiece(codeline, n, (select(i, ...)))
   end
   outputline(codeline, n)
 end

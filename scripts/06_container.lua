@@ -66,31 +66,11 @@ function appendenum (t) return classContainer.curr:appendenum(t) end
 function applytypedef (type) return classContainer.curr:applytypedef(type) end
 function findtype (type) return classContainer.curr:findtype(type) end
 
--- What isenum answered for each type in one scope: the wrappers ask it of every
--- integer again and again. It is forgotten when the scope changes, and when an
--- entity (whose parent link the answers follow) or an enumeration is added.
-local enumanswers, enumscope = {}, false
-
-local function forgetenums ()
-  if next(enumanswers) ~= nil then
-    enumanswers = {}
-  end
-  enumscope = false
-end
-
-function isenum (type)
-  local scope = classContainer.curr
-  if scope ~= enumscope then
-    forgetenums()
-    enumscope = scope
-  end
-  local answer = enumanswers[type]
-  if answer == nil then
-    answer = scope:isenum(type)
-    enumanswers[type] = answer
-  end
-  return answer
-end
+-- What isenum answers for each type, asked of every integer again and again; the
+-- answers are forgotten when an entity (whose parent link they follow) or an
+-- enumeration is added.
+local forgetenums
+isenum, forgetenums = scopedanswers(function (type, scope) return scope:isenum(type) end)
 
 -- Calls a method on every child, in order.
 -- Diagnostics of a pass name the child's statement.
