@@ -160,7 +160,7 @@ local function finish (t, s, kind, def, param)
     unsupported("invalid function return type: " .. s ..
           " (a pointer to a basic type cannot be returned)")
   end
-  if kind == "func" and isbasic(t.type) == "state" then
+  if kind == "func" and isstate(t) then
     unsupported("invalid function return type: " .. t.type .. " " .. t.name ..
           " (a Lua state cannot be returned)")
   end
