@@ -351,6 +351,26 @@ void ombix_function (lua_State* L, const char* name, lua_CFunction func);
 void ombix_constant (lua_State* L, const char* name, lua_Number value);
 void ombix_variable (lua_State* L, const char* name, lua_CFunction get,
                      lua_CFunction set);
+/* An accessor of a member of a class object that is given the object's address:
+   a getter pushes the value; a setter takes it at 3, where the newindex event
+   has it (object, key, value). */
+typedef int (*ombix_MemberAccessor) (lua_State* L, void* self);
+/* ombix_variable for a member of the objects of class type, whose get and set
+   functions (Lua's, which check their object) the class events run as getself
+   and setself (set and setself NULL for a read-only member): an event that has
+   read the object gives them its address, read once. */
+void ombix_member (lua_State* L, const char* name, const char* type, lua_CFunction get,
+                   lua_CFunction set, ombix_MemberAccessor getself,
+                   ombix_MemberAccessor setself);
+/* A set function called from Lua (object, value) lays its arguments out as the
+   newindex event has them, for its setself. */
+OMBIX_COMPAT_INLINE void ombix_assignmentlayout (lua_State* L)
+{
+  if (lua_gettop(L) >= 2) {
+    lua_pushnil(L);
+    lua_insert(L, 2);
+  }
+}
 /* an array of dim elements: # gives dim, ipairs visits them (from Lua 5.2 on) */
 void ombix_array (lua_State* L, const char* name, lua_CFunction get,
                   lua_CFunction set, size_t dim);

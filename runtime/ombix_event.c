@@ -61,20 +61,46 @@ static int hasupvalues (lua_State* L)
   return 1;
 }
 
+/* The address of the object of the box b (at 1) as one of the member m's class;
+   NULL when there is none (the object is gone, or of another class), which the
+   accessor's Lua function reports. */
+static inline void* memberself (lua_State* L, ombix_Box* b, const ombix_Member* m)
+{
+  void* p = b->value;
+  if (p == NULL || b->type == NULL)
+    return NULL;
+  if (b->type->plain != m->type && !ombix_upcast(b->type->plain, &p, ombix_recordname(m->type)))
+    return NULL;
+  ombix_giveaddress(L, 1, b);
+  return p;
+}
+
 /* The accessor under key 2 in the table at the top, when it is a C function,
    called with the receiver (1) and the value at arg (2, the key, for a getter;
    3, the value, for a setter) for r results, 0 or 1 (left at the top); 1 when
-   there was one, else 0 with what the table holds there at the top. Inline:
-   each event passes constants. */
-static inline int callaccessor (lua_State* L, int arg, int r)
+   there was one, else 0 with what the table holds there at the top. A member
+   accessor is given the address of the object of the box b (NULL: none read),
+   with the stack as it is. Inline: each event passes constants. */
+static inline int callaccessor (lua_State* L, int arg, int r, ombix_Box* b)
 {
   lua_CFunction f;
+  const ombix_Member* m;
+  void* self;
   int n;
   lua_pushvalue(L, 2);
   lua_rawget(L, -2);
   f = lua_tocfunction(L, -1);
   if (f == NULL)
     return 0;
+  if (b != NULL && b->type != NULL && (m = ombix_findmember(b->type->state, f)) != NULL &&
+      (self = memberself(L, b, m)) != NULL) {
+    n = m->self(L, self);
+    if (r == 1 && n < 1)
+      lua_pushnil(L);
+    else if (r == 1 && n > 1)
+      lua_settop(L, lua_gettop(L) - n + 1);
+    return 1;
+  }
   if (hasupvalues(L)) {
     lua_pushvalue(L, 1);
     lua_pushvalue(L, arg);
@@ -95,11 +121,12 @@ static inline int callaccessor (lua_State* L, int arg, int r)
 }
 
 /* The setter of key 2 in the ".set" table (its name at setkey) of the table at
-   t, called with the receiver (1) and the value (3); 1 when there was one. */
-static int callsetter (lua_State* L, int t, int setkey)
+   t, called with the receiver (1) and the value (3); 1 when there was one. b:
+   the receiver's box, or NULL. */
+static int callsetter (lua_State* L, int t, int setkey, ombix_Box* b)
 {
   lua_pushvalue(L, setkey);
-  return ombix_compat_rawget(L, t) == LUA_TTABLE && callaccessor(L, 3, 0);
+  return ombix_compat_rawget(L, t) == LUA_TTABLE && callaccessor(L, 3, 0, b);
 }
 
 static int module_newindex_event (lua_State* L)
@@ -108,7 +135,7 @@ static int module_newindex_event (lua_State* L)
     return 0;
   lua_settop(L, 3);
   lua_pushliteral(L, ".set");
-  if (callsetter(L, 1, 4))
+  if (callsetter(L, 1, 4, NULL))
     return 0;
   lua_settop(L, 3);
   if (lua_getmetatable(L, 1) && lua_getmetatable(L, -1)) {
@@ -146,41 +173,44 @@ static inline int isnumerickey (lua_State* L, int i)
 ** metatable chain (its label's class, that of the first base, and on), then
 ** for a class with several bases the classes of the others, depth-first in
 ** declaration order, so that every public base counts. A visit is called with
-** the index of a class table; it returns 1 when it is done, its result at the
-** top of the stack.
+** the index of a class table and the object's box (NULL: none read); it returns
+** 1 when it is done, its result at the top of the stack.
 */
-typedef int (*classvisit) (lua_State* L, int mt);
+typedef int (*classvisit) (lua_State* L, int mt, ombix_Box* b);
 
-static int allclasses (lua_State* L, const ombix_Type* t, classvisit visit, int depth);
+static int allclasses (lua_State* L, const ombix_Type* t, classvisit visit, ombix_Box* b,
+                       int depth);
 
 /* the classes of t's bases after its first, below its first base's first */
-static int otherbases (lua_State* L, const ombix_Type* t, classvisit visit, int depth)
+static int otherbases (lua_State* L, const ombix_Type* t, classvisit visit, ombix_Box* b,
+                       int depth)
 {
   int i;
   if (depth > OMBIX_MAXCHAIN)
     luaL_error(L, OMBIX_CHAINERROR);
   if (t->nbases == 0)
     return 0;
-  if (otherbases(L, t->bases[0].type, visit, depth + 1))
+  if (otherbases(L, t->bases[0].type, visit, b, depth + 1))
     return 1;
   for (i = 1; i < t->nbases; i++)
-    if (allclasses(L, t->bases[i].type, visit, depth + 1))
+    if (allclasses(L, t->bases[i].type, visit, b, depth + 1))
       return 1;
   return 0;
 }
 
 /* the class of t, then those of all its bases */
-static int allclasses (lua_State* L, const ombix_Type* t, classvisit visit, int depth)
+static int allclasses (lua_State* L, const ombix_Type* t, classvisit visit, ombix_Box* b,
+                       int depth)
 {
   int i, top = lua_gettop(L);
   if (depth > OMBIX_MAXCHAIN)
     luaL_error(L, OMBIX_CHAINERROR);
   ombix_pushmetatable(L, t);
-  if (lua_istable(L, -1) && visit(L, top + 1))
+  if (lua_istable(L, -1) && visit(L, top + 1, b))
     return 1;
   lua_settop(L, top);
   for (i = 0; i < t->nbases; i++)
-    if (allclasses(L, t->bases[i].type, visit, depth + 1))
+    if (allclasses(L, t->bases[i].type, visit, b, depth + 1))
       return 1;
   return 0;
 }
@@ -191,11 +221,11 @@ static int allclasses (lua_State* L, const ombix_Type* t, classvisit visit, int 
    class down to at again, so that a long chain takes no more stack: most
    steps cost no move. depth counts the metatables visited: a chain that
    never ends (Lua code made a cycle of class metatables) raises an error. */
-static inline int eachinchain (lua_State* L, int at, classvisit visit)
+static inline int eachinchain (lua_State* L, int at, classvisit visit, ombix_Box* b)
 {
   int first = at, depth = 0;
   for (;;) {
-    if (visit(L, at))
+    if (visit(L, at, b))
       return 1;
     lua_settop(L, at);
     if (!lua_getmetatable(L, at))
@@ -217,27 +247,30 @@ static inline int eachinchain (lua_State* L, int at, classvisit visit)
    bases of the type t there (may be NULL). */
 static int eachclass (lua_State* L, const ombix_Type* t, classvisit visit)
 {
-  return eachinchain(L, lua_gettop(L), visit) || (t && otherbases(L, t->plain, visit, 0));
+  return eachinchain(L, lua_gettop(L), visit, NULL) ||
+         (t && otherbases(L, t->plain, visit, NULL, 0));
 }
 
-/* the classes of the userdata at obj, pushed from at (the top plus one); its
-   record is read only when its chain has not found the member */
-static inline int eachclassofuserdata (lua_State* L, int obj, int at, classvisit visit)
+/* the classes of the userdata at obj, pushed from at (the top plus one); b: its
+   box when the caller has read it (NULL: not read, or no box). Its record is
+   read only when its chain has not found the member. */
+static inline int eachclassofuserdata (lua_State* L, int obj, int at, classvisit visit,
+                                       ombix_Box* b)
 {
   const ombix_Type* t;
   if (!lua_getmetatable(L, obj))
     return 0;
-  if (eachinchain(L, at, visit))
+  if (eachinchain(L, at, visit, b))
     return 1;
-  t = ombix_boxtype(L, obj);
-  return t && otherbases(L, t->plain, visit, 0);
+  t = b ? b->type : ombix_boxtype(L, obj);
+  return t && otherbases(L, t->plain, visit, b, 0);
 }
 
 /* the classes of the object at obj (any other value has none) */
 static int eachclassof (lua_State* L, int obj, classvisit visit)
 {
   return lua_type(L, obj) == LUA_TUSERDATA &&
-         eachclassofuserdata(L, obj, lua_gettop(L) + 1, visit);
+         eachclassofuserdata(L, obj, lua_gettop(L) + 1, visit, NULL);
 }
 
 /* The index event runs on every member access; its closure keeps the key
@@ -288,14 +321,14 @@ static int pushproxy (lua_State* L)
 
 /* a member name (2) of the object (1) in the class table at mt: a raw field
    (methods, constants), a getter's result or a member array's table */
-static OMBIX_ALWAYSINLINE int indexnamed (lua_State* L, int mt)
+static OMBIX_ALWAYSINLINE int indexnamed (lua_State* L, int mt, ombix_Box* b)
 {
   lua_pushvalue(L, 2);
   if (ombix_compat_rawget(L, mt) != LUA_TNIL)
     return 1;
   lua_pushvalue(L, GET);
   if (ombix_compat_rawget(L, mt) == LUA_TTABLE) {
-    if (callaccessor(L, 2, 1))
+    if (callaccessor(L, 2, 1, b))
       return 1;
     if (lua_istable(L, -1))
       return pushproxy(L);
@@ -319,8 +352,9 @@ static int callclassfunction (lua_State* L, int mt, int key, int n, int r)
 }
 
 /* a numeric key: the class's index read */
-static int indexnumeric (lua_State* L, int mt)
+static int indexnumeric (lua_State* L, int mt, ombix_Box* b)
 {
+  (void)b;
   return callclassfunction(L, mt, GETI, 2, 1);
 }
 
@@ -332,14 +366,14 @@ static inline int peerfield (lua_State* L)
   return ombix_compat_rawget(L, 3) != LUA_TNIL;
 }
 
-/* The member (2) of the userdata at 1 from its classes, pushed from at (the
-   top plus one); each walk with its visit written out: the compiler can
-   inline them. The visits read 1 and 2 and push what they need: what was
-   left below at stays. */
-static OMBIX_ALWAYSINLINE int indexclasses (lua_State* L, int at)
+/* The member (2) of the userdata at 1 (its box b, or NULL) from its classes,
+   pushed from at (the top plus one); each walk with its visit written out: the
+   compiler can inline them. The visits read 1 and 2 and push what they need:
+   what was left below at stays. */
+static OMBIX_ALWAYSINLINE int indexclasses (lua_State* L, int at, ombix_Box* b)
 {
-  if (isnumerickey(L, 2) ? eachclassofuserdata(L, 1, at, indexnumeric)
-                         : eachclassofuserdata(L, 1, at, indexnamed))
+  if (isnumerickey(L, 2) ? eachclassofuserdata(L, 1, at, indexnumeric, b)
+                         : eachclassofuserdata(L, 1, at, indexnamed, b))
     return 1;
   lua_pushnil(L);
   return 1;
@@ -357,8 +391,8 @@ static int indexother (lua_State* L)
   }
   lua_settop(L, 2);
   if (ombix_compat_getpeer(L, 1, NOPEER))
-    return peerfield(L) ? 1 : indexclasses(L, 5);
-  return indexclasses(L, 4);
+    return peerfield(L) ? 1 : indexclasses(L, 5, NULL);
+  return indexclasses(L, 4, NULL);
 }
 
 static int class_index_event (lua_State* L)
@@ -370,10 +404,10 @@ static int class_index_event (lua_State* L)
   if (lua_gettop(L) != 2)
     lua_settop(L, 2);
   if (!ombix_haspeer(b))
-    return indexclasses(L, 3);
+    return indexclasses(L, 3, b);
   if (!ombix_compat_getusertable(L, 1))          /* debug code took it */
-    return indexclasses(L, 4);
-  return peerfield(L) ? 1 : indexclasses(L, 5);
+    return indexclasses(L, 4, b);
+  return peerfield(L) ? 1 : indexclasses(L, 5, b);
 }
 
 #undef GET
@@ -409,22 +443,25 @@ static void refuseassignment (lua_State* L, int t, int get)
   }
 }
 
-static OMBIX_ALWAYSINLINE int newindexnamed (lua_State* L, int mt)
+static OMBIX_ALWAYSINLINE int newindexnamed (lua_State* L, int mt, ombix_Box* b)
 {
-  if (callsetter(L, mt, SET))
+  if (callsetter(L, mt, SET, b))
     return 1;
   refuseassignment(L, mt, GET);
   return 0;
 }
 
-static int newindexnumeric (lua_State* L, int mt)
+static int newindexnumeric (lua_State* L, int mt, ombix_Box* b)
 {
+  (void)b;
   return callclassfunction(L, mt, SETI, 3, 0);
 }
 
 static int class_newindex_event (lua_State* L)
 {
-  if (lua_type(L, 1) != LUA_TUSERDATA) {
+  /* the box is read here once for the setter of a member */
+  ombix_Box* b = ombix_tobox(L, 1);
+  if (b == NULL && lua_type(L, 1) != LUA_TUSERDATA) {
     if (lua_istable(L, 1)) {
       /* a class table's own read-only (static) members are refused too */
       lua_settop(L, 3);
@@ -449,8 +486,8 @@ static int class_newindex_event (lua_State* L)
   }
   if (lua_gettop(L) != 3)
     lua_settop(L, 3);
-  if (!(isnumerickey(L, 2) ? eachclassofuserdata(L, 1, 4, newindexnumeric)
-                           : eachclassofuserdata(L, 1, 4, newindexnamed)))
+  if (!(isnumerickey(L, 2) ? eachclassofuserdata(L, 1, 4, newindexnumeric, b)
+                           : eachclassofuserdata(L, 1, 4, newindexnamed, b)))
     storeatpeer(L, 1, 2, 3);
   return 0;
 }
@@ -467,8 +504,9 @@ static int class_newindex_event (lua_State* L)
 #define OPKEY	lua_upvalueindex(1)
 
 /* the operator function in a class table at mt, left at the top */
-static int findoperator (lua_State* L, int mt)
+static int findoperator (lua_State* L, int mt, ombix_Box* b)
 {
+  (void)b;
   lua_pushvalue(L, OPKEY);
   lua_rawget(L, mt);
   return lua_isfunction(L, -1);

@@ -225,6 +225,55 @@ void ombix_variable (lua_State* L, const char* name, lua_CFunction get,
   }
 }
 
+/* S's member slots, twice as many (at least 16), the entries moved there */
+static void growmembers (lua_State* L, ombix_State* S)
+{
+  size_t i, oldcap = S->membercap;
+  ombix_Member* old = S->members;
+  size_t cap = oldcap ? 2 * oldcap : 16;
+  ombix_Member* slots = (ombix_Member*)lua_newuserdata(L, cap * sizeof(ombix_Member));
+  memset(slots, 0, cap * sizeof(ombix_Member));
+  S->members = slots;
+  S->membercap = cap;
+  for (i = 0; i < oldcap; i++)
+    if (old[i].f != NULL)
+      *ombix_memberslot(S, old[i].f) = old[i];
+  /* the old slots go with their reference */
+  if (oldcap)
+    luaL_unref(L, LUA_REGISTRYINDEX, S->membersref);
+  S->membersref = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+static void addmember (lua_State* L, ombix_State* S, lua_CFunction f,
+                       ombix_MemberAccessor self, ombix_Type* type)
+{
+  ombix_Member* m;
+  if (f == NULL || self == NULL)
+    return;
+  if (2 * (S->nmembers + 1) > S->membercap)
+    growmembers(L, S);
+  m = ombix_memberslot(S, f);
+  if (m->f == NULL)
+    S->nmembers++;
+  m->f = f;
+  m->self = self;
+  m->type = type;
+}
+
+void ombix_member (lua_State* L, const char* name, const char* type, lua_CFunction get,
+                   lua_CFunction set, ombix_MemberAccessor getself,
+                   ombix_MemberAccessor setself)
+{
+  ombix_State* S = ombix_state(L);
+  ombix_Type* t = S ? ombix_findtype(L, type) : NULL;
+  ombix_variable(L, name, get, set);
+  /* without the class's record the events run get and set themselves */
+  if (t == NULL)
+    return;
+  addmember(L, S, get, getself, t->plain);
+  addmember(L, S, set, setself, t->plain);
+}
+
 /* # of an array: its dimension */
 static int arraylength (lua_State* L)
 {

@@ -6,6 +6,7 @@
 #ifndef OMBIX_PRIVATE_H
 #define OMBIX_PRIVATE_H
 
+#include <stdint.h>
 #include <string.h>
 
 /* the runtime itself: the functions of ombix.h, not the fast paths of bindings */
@@ -94,7 +95,39 @@ typedef struct ombix_State {
                                  boxing and unboxing reach faster than by their keys */
   const void* nopeertable;    /* OMBIX_NOPEER itself, told from a user value unpushed */
   size_t owned;               /* the releasing functions in OMBIX_GC: none, none to look for */
+  struct ombix_Member* members; /* the accessors of class members (ombix_member) by their
+                                 Lua functions: open addressing, at most half full */
+  size_t nmembers, membercap; /* entries, slots (a power of 2, or 0) */
+  int membersref;             /* registry reference of the userdata that holds the slots */
 } ombix_State;
+
+/* the accessor of a class member that its Lua function f stands for */
+typedef struct ombix_Member {
+  lua_CFunction f;            /* NULL: a free slot */
+  ombix_MemberAccessor self;
+  struct ombix_Type* type;    /* the class (its plain record) */
+} ombix_Member;
+
+/* the slot where f is or belongs; membercap is not 0 */
+static inline ombix_Member* ombix_memberslot (const ombix_State* S, lua_CFunction f)
+{
+  /* functions are aligned: the low bits say little */
+  size_t h = (size_t)(uintptr_t)f, mask = S->membercap - 1;
+  size_t i = (h >> 4 ^ h >> 12) & mask;
+  while (S->members[i].f != NULL && S->members[i].f != f)
+    i = (i + 1) & mask;
+  return &S->members[i];
+}
+
+/* the member accessor of f; NULL when f is none */
+static inline const ombix_Member* ombix_findmember (const ombix_State* S, lua_CFunction f)
+{
+  const ombix_Member* m;
+  if (S == NULL || S->membercap == 0)
+    return NULL;
+  m = ombix_memberslot(S, f);
+  return m->f != NULL ? m : NULL;
+}
 
 /* the block of the state; NULL before ombix_open */
 static inline ombix_State* ombix_state (lua_State* L)

@@ -97,20 +97,44 @@ function outobjectguard (narg, type, message, value)
 end
 
 -- The head of an accessor: its comment, its signature and, for a member, the
--- object it reaches.
-function classVariable:outhead (which, cname, class, classtype)
-  if class then
+-- object it reaches: read from argument 1, or given (the accessor that the
+-- class events run, to which they give the object's address).
+function classVariable:outhead (which, cname, class, classtype, given)
+  if given then
+    output("/* " .. which .. " function:", self.name, " of class ", class, ", for its object */")
+    output("static int", cname, "(lua_State* ombix_S, void* ombix_self)")
+  elseif class then
     output("/* " .. which .. " function:", self.name, " of class ", class, " */")
+    output("static int", cname, "(lua_State* ombix_S)")
   else
     output("/* " .. which .. " function:", self.name, " */")
+    output("static int", cname, "(lua_State* ombix_S)")
   end
-  output("static int", cname, "(lua_State* ombix_S)")
   output("{")
-  if classtype then
+  if given then
+    output(" ", classtype, "*", "self = ")
+    output("(", classtype, "*) ombix_self;")
+  elseif classtype then
     output(" ", classtype, "*", "self = ")
     output("(", classtype, "*) ")
     outputjoined("ombix_toobject(ombix_S,1,\"", classtype, "\",0);")
   end
+end
+
+-- Lua's accessor of a member (cname): it reads and checks the object, and runs
+-- the accessor given it (selfname); a setter first lays its arguments out as
+-- the newindex event has them.
+function classVariable:outmemberaccessor (which, cname, selfname, class, classtype)
+  self:outhead(which, cname, class, classtype)
+  output("#ifndef OMBIX_RELEASE\n")
+  output(" if (!self) ombix_error(ombix_S,\"invalid 'self' in accessing variable '" .. self.name .. "'\",NULL);")
+  output("#endif\n")
+  if which == "set" then
+    output(" ombix_assignmentlayout(ombix_S);")
+  end
+  output(" return " .. selfname .. "(ombix_S,self);")
+  output("}")
+  output("\n")
 end
 
 function classVariable:supcode ()
@@ -143,35 +167,43 @@ function classVariable:supcode ()
     end
   end
 
-  -- get function
+  -- get function; for a member, the one given the object, then Lua's
   self.cgetname = self:cfuncname("ombix_get" .. prefix)
   accessornames[self.cgetname] = true
-  self:outhead("get", self.cgetname, class, member and classtype)
   if member then
-    output("#ifndef OMBIX_RELEASE\n")
-    output(" if (!self) ombix_error(ombix_S,\"invalid 'self' in accessing variable '" .. self.name .. "'\",NULL);")
-    output("#endif\n")
+    self.memberof = classtype
+    self.cgetselfname = self:cfuncname("ombix_getself" .. prefix)
+    self:outhead("get", self.cgetselfname, class, classtype, true)
+  else
+    self:outhead("get", self.cgetname, class)
   end
   self:outpush(value, kind, member)
   output(" return 1;")
   output("}")
   output("\n")
+  if member then
+    self:outmemberaccessor("get", self.cgetname, self.cgetselfname, class, classtype)
+  end
 
   -- set function: none for a constant; a pointer to a constant object is a
   -- variable (the object is constant, not the pointer)
   if strfind(self.type, "const") and not (self.ptr == "*" and not kind) then
     return
   end
+  -- a member's value is at 3, where the newindex event has it
+  local narg = member and 3 or 2
   self.csetname = self:cfuncname("ombix_set" .. prefix)
-  self:outhead("set", self.csetname, class, member and classtype)
-  local check, checkedlocal = self:outchecktype(2, true, inchecked)
+  if member then
+    self.csetselfname = self:cfuncname("ombix_setself" .. prefix)
+    self:outhead("set", self.csetselfname, class, classtype, true)
+  else
+    self:outhead("set", self.csetname, class)
+  end
+  local check, checkedlocal = self:outchecktype(narg, true, inchecked)
   output("#ifndef OMBIX_RELEASE\n")
   output(" ombix_Error ombix_err;")
   if checkedlocal then
     output(checkedlocal)
-  end
-  if member then
-    output(" if (!self) ombix_error(ombix_S,\"invalid 'self' in accessing variable '" .. self.name .. "'\",NULL);")
   end
   outputcode(" if (!", check, ")")
   output(" ombix_error(ombix_S,\"#vinvalid type in variable assignment.\",&ombix_err);")
@@ -183,20 +215,23 @@ function classVariable:supcode ()
     if self.mod ~= "" then
       target = "(char*)" .. value
     end
-    output(" if (!lua_isstring(ombix_S,2)) " .. value .. "[0] = 0;")
+    output(" if (!lua_isstring(ombix_S," .. numerals[narg] .. ")) " .. value .. "[0] = 0;")
     output(" else\n")
-    output(" strncpy(", target, ",ombix_tostring(ombix_S,2,", def, "),", self.dim, "-1);")
+    output(" strncpy(", target, ",ombix_tostring(ombix_S," .. numerals[narg] .. ",", def, "),", self.dim, "-1);")
     output(" " .. value .. "[" .. self.dim .. "-1] = 0;")
     output(" return 0;")
   else
     local byvalue = not kind and self.ptr ~= "*"
     if byvalue then
-      outobjectguard(2, self.type, "#vinvalid type in variable assignment.", self:checkedvalue(2, inchecked))
+      outobjectguard(narg, self.type, "#vinvalid type in variable assignment.", self:checkedvalue(narg, inchecked))
     end
-    self:outstorereturn(value, 2, def, kind, byvalue, inchecked)
+    self:outstorereturn(value, narg, def, kind, byvalue, inchecked)
   end
   output("}")
   output("\n")
+  if member then
+    self:outmemberaccessor("set", self.csetname, self.csetselfname, class, classtype)
+  end
 end
 
 function classVariable:register ()
@@ -204,7 +239,12 @@ function classVariable:register ()
     warning("Mapping variable to global may degrade performance")
     classVariable._warning = true
   end
-  outputjoined(" ombix_variable(ombix_S,\"", cstring(self.lname), "\",", self.cgetname, ",", self.csetname or "NULL", ");")
+  if self.cgetselfname then
+    outputjoined(" ombix_member(ombix_S,\"", cstring(self.lname), "\",\"", self.memberof, "\",", self.cgetname, ",",
+                 self.csetname or "NULL", ",", self.cgetselfname, ",", self.csetselfname or "NULL", ");")
+  else
+    outputjoined(" ombix_variable(ombix_S,\"", cstring(self.lname), "\",", self.cgetname, ",", self.csetname or "NULL", ");")
+  end
 end
 
 function classVariable:print (ident, close)

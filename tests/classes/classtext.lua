@@ -20,9 +20,11 @@ end
 
 -- The static function whose head line is "static int <name>(lua_State* ombix_S)"
 -- (an overload also takes the failures tried before, and stays out of its
--- dispatcher), from its comment line to the empty line after it.
+-- dispatcher; a member's accessor that the class events run takes the object's
+-- address), from its comment line to the empty line after it.
 function C.func (text, name)
   local b = string.find(text, "static int " .. name .. "(lua_State* ombix_S)\n", 1, true) or
+            string.find(text, "static int " .. name .. "(lua_State* ombix_S, void* ombix_self)\n", 1, true) or
             string.find(text, "static OMBIX_NOINLINE int " .. name ..
                         "(lua_State* ombix_S, const ombix_Tried* ombix_tried)\n", 1, true)
   assert(b, "no function " .. name .. " in:\n" .. text)

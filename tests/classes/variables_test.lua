@@ -47,8 +47,21 @@ T.cases {
       end
     end },
 
+  -- A member's accessors come in pairs: the one the class events run, given
+  -- the object's address (its value at 3, where the newindex event has it), and
+  -- Lua's, which reads and checks the object first.
   { "member_of_class_reads_through_self", function ()
       local text = C.binding("struct C { Point* pp; };\n")
+      T.eq(C.func(text, "ombix_getself_C_C_pp_ptr"), C.lines {
+        "/* get function: pp of class  C, for its object */",
+        "static int ombix_getself_C_C_pp_ptr(lua_State* ombix_S, void* ombix_self)",
+        "{",
+        "  C* self = (C*) ombix_self;",
+        ' ombix_pushusertype(ombix_S,(void*)self->pp,"Point");',
+        " return 1;",
+        "}",
+        "",
+      })
       T.eq(C.func(text, "ombix_get_C_C_pp_ptr"), C.lines {
         "/* get function: pp of class  C */",
         "static int ombix_get_C_C_pp_ptr(lua_State* ombix_S)",
@@ -57,8 +70,23 @@ T.cases {
         "#ifndef OMBIX_RELEASE",
         " if (!self) ombix_error(ombix_S,\"invalid 'self' in accessing variable 'pp'\",NULL);",
         "#endif",
-        ' ombix_pushusertype(ombix_S,(void*)self->pp,"Point");',
-        " return 1;",
+        " return ombix_getself_C_C_pp_ptr(ombix_S,self);",
+        "}",
+        "",
+      })
+      T.eq(C.func(text, "ombix_setself_C_C_pp_ptr"), C.lines {
+        "/* set function: pp of class  C, for its object */",
+        "static int ombix_setself_C_C_pp_ptr(lua_State* ombix_S, void* ombix_self)",
+        "{",
+        "  C* self = (C*) ombix_self;",
+        "#ifndef OMBIX_RELEASE",
+        " ombix_Error ombix_err;",
+        " void* ombix_arg3;",
+        ' if (!ombix_checkself(ombix_S,3,"Point",&ombix_err,&ombix_arg3))',
+        ' ombix_error(ombix_S,"#vinvalid type in variable assignment.",&ombix_err);',
+        "#endif",
+        "  self->pp = ((Point*)  OMBIX_CHECKED(ombix_arg3,ombix_toobject(ombix_S,3,\"Point\",0)));",
+        " return 0;",
         "}",
         "",
       })
@@ -68,42 +96,40 @@ T.cases {
         "{",
         "  C* self = (C*)  ombix_toobject(ombix_S,1,\"C\",0);",
         "#ifndef OMBIX_RELEASE",
-        " ombix_Error ombix_err;",
-        " void* ombix_arg2;",
         " if (!self) ombix_error(ombix_S,\"invalid 'self' in accessing variable 'pp'\",NULL);",
-        ' if (!ombix_checkself(ombix_S,2,"Point",&ombix_err,&ombix_arg2))',
-        ' ombix_error(ombix_S,"#vinvalid type in variable assignment.",&ombix_err);',
         "#endif",
-        "  self->pp = ((Point*)  OMBIX_CHECKED(ombix_arg2,ombix_toobject(ombix_S,2,\"Point\",0)));",
-        " return 0;",
+        " ombix_assignmentlayout(ombix_S);",
+        " return ombix_setself_C_C_pp_ptr(ombix_S,self);",
         "}",
         "",
       })
+      assert(T.has(C.registrations(text), ' ombix_beginmodule(ombix_S,"C");\n' ..
+                   ' ombix_member(ombix_S,"pp","C",ombix_get_C_C_pp_ptr,ombix_set_C_C_pp_ptr,' ..
+                   'ombix_getself_C_C_pp_ptr,ombix_setself_C_C_pp_ptr);\n'), text)
     end },
 
   -- An object held by value is copied from the Lua value; nil must raise the
   -- assignment error rather than be copied through a null pointer.
   { "object_member_setter_refuses_nil", function ()
       local text = C.binding("struct C { Point p; };\n")
-      T.eq(C.func(text, "ombix_set_C_C_p"), C.lines {
-        "/* set function: p of class  C */",
-        "static int ombix_set_C_C_p(lua_State* ombix_S)",
+      T.eq(C.func(text, "ombix_setself_C_C_p"), C.lines {
+        "/* set function: p of class  C, for its object */",
+        "static int ombix_setself_C_C_p(lua_State* ombix_S, void* ombix_self)",
         "{",
-        "  C* self = (C*)  ombix_toobject(ombix_S,1,\"C\",0);",
+        "  C* self = (C*) ombix_self;",
         "#ifndef OMBIX_RELEASE",
         " ombix_Error ombix_err;",
-        " void* ombix_arg2;",
-        " if (!self) ombix_error(ombix_S,\"invalid 'self' in accessing variable 'p'\",NULL);",
-        ' if (!ombix_checkobject(ombix_S,2,"Point",&ombix_err,&ombix_arg2))',
+        " void* ombix_arg3;",
+        ' if (!ombix_checkobject(ombix_S,3,"Point",&ombix_err,&ombix_arg3))',
         ' ombix_error(ombix_S,"#vinvalid type in variable assignment.",&ombix_err);',
         "#endif",
-        " if (!OMBIX_CHECKED(ombix_arg2,ombix_toobject(ombix_S,2,\"Point\",0)))",
+        " if (!OMBIX_CHECKED(ombix_arg3,ombix_toobject(ombix_S,3,\"Point\",0)))",
         " {",
-        ' ombix_Error ombix_nil = {2,0,"Point"};',
+        ' ombix_Error ombix_nil = {3,0,"Point"};',
         ' ombix_error(ombix_S,"#vinvalid type in variable assignment.",&ombix_nil);',
         " }",
         " OMBIX_TRY {",
-        "  self->p = *((Point*)  OMBIX_CHECKED(ombix_arg2,ombix_toobject(ombix_S,2,\"Point\",0)));",
+        "  self->p = *((Point*)  OMBIX_CHECKED(ombix_arg3,ombix_toobject(ombix_S,3,\"Point\",0)));",
         " return 0;",
         " } OMBIX_CATCH(ombix_S)",
         "}",
@@ -134,7 +160,8 @@ T.cases {
         "",
       })
       assert(T.has(text, " ombix_pushstring(ombix_S,(const char*)s);\n"))
-      assert(T.has(text, " strncpy((char*)self->tag,ombix_tostring(ombix_S,2,0),4-1);\n"), text)
+      assert(T.has(C.func(text, "ombix_setself_K_K_unsigned_tag"),
+                   " strncpy((char*)self->tag,ombix_tostring(ombix_S,3,0),4-1);\n"), text)
       assert(T.has(text, "static int ombix_set_K_K_unsigned_tag(lua_State* ombix_S)"))
     end },
 
@@ -154,12 +181,12 @@ T.cases {
           "  Outer::Inner* self = (Outer::Inner*)  ombix_toobject(ombix_S,1,\"Outer::Inner\",0);" },
         { "struct Outer { struct Inner { static int n; }; };", "ombix_get_Inner_Inner_n",
           " ombix_pushinteger(ombix_S,(long long)Outer::Inner::n);" },
-        { "module M { struct C { int x; }; }", "ombix_get_C_M_x", " ombix_pushinteger(ombix_S,(long long)self->x);" },
+        { "module M { struct C { int x; }; }", "ombix_getself_C_M_x", " ombix_pushinteger(ombix_S,(long long)self->x);" },
         { "module M { unsigned int u; }", "ombix_get_M_unsigned_u",
           " ombix_pushunsigned(ombix_S,(unsigned long long)u);" },
         { "namespace N { int x; }", "ombix_get_N_x", " ombix_pushinteger(ombix_S,(long long)N::x);" },
-        { "struct C { Point& r; };", "ombix_set_C_C_r_ref",
-          "  self->r = *((Point*)  OMBIX_CHECKED(ombix_arg2,ombix_toobject(ombix_S,2,\"Point\",0)));" },
+        { "struct C { Point& r; };", "ombix_setself_C_C_r_ref",
+          "  self->r = *((Point*)  OMBIX_CHECKED(ombix_arg3,ombix_toobject(ombix_S,3,\"Point\",0)));" },
         { "int& count;", "ombix_set_count",
           "  count = ((int)  OMBIX_CHECKED(ombix_arg2,ombix_tointeger(ombix_S,2,OMBIX_RANGE(int),0)));" },
       }
@@ -173,7 +200,8 @@ T.cases {
       local cases = {
         { "const int k;", ' ombix_variable(ombix_S,"k",ombix_get_k,NULL);' },
         { "const char s[8];", ' ombix_variable(ombix_S,"s",ombix_get_s,NULL);' },
-        { "struct C { const Point origin; };", ' ombix_variable(ombix_S,"origin",ombix_get_C_C_origin,NULL);' },
+        { "struct C { const Point origin; };",
+          ' ombix_member(ombix_S,"origin","C",ombix_get_C_C_origin,NULL,ombix_getself_C_C_origin,NULL);' },
         { "int x@y;", ' ombix_variable(ombix_S,"y",ombix_get_x,ombix_set_x);' },
       }
       for _, c in ipairs(cases) do
@@ -210,7 +238,8 @@ T.cases {
       assert(T.has(text, "\nstatic int ombix_get_Inner_Inner_x(lua_State* ombix_S)\n"), text)
       assert(T.has(text, "\nstatic int ombix_get_B_Inner_Inner_x(lua_State* ombix_S)\n"), text)
       assert(T.has(text, "\nstatic int ombix_set_B_Inner_Inner_x(lua_State* ombix_S)\n"), text)
-      assert(T.has(text, ' ombix_variable(ombix_S,"x",ombix_get_B_Inner_Inner_x,ombix_set_B_Inner_Inner_x);'), text)
+      assert(T.has(text, ' ombix_member(ombix_S,"x","B::Inner",ombix_get_B_Inner_Inner_x,ombix_set_B_Inner_Inner_x,' ..
+                         'ombix_getself_B_Inner_Inner_x,ombix_setself_B_Inner_Inner_x);'), text)
       local _, count = string.gsub(text, "static int ombix_get_Inner_Inner_x", "")
       assert(count == 1, "written twice")
     end },
@@ -221,16 +250,16 @@ T.cases {
       local text = C.binding("struct Q { };\n" ..
                              "struct P { float x, z[2]; Q q, *y; int a = 3, b{4}; unsigned f : 2, g : 3; };\n")
       local members = {}
-      for l in string.gfind(C.registrations(text), "( ombix_[av][ra][r][^\n]*)") do table.insert(members, l) end
+      for l in string.gfind(C.registrations(text), "( ombix_[am][re][rm][^\n]*)") do table.insert(members, l) end
+      local function member (name, suffix)
+        local get, set = "ombix_get_P_P_" .. name .. (suffix or ""), "ombix_set_P_P_" .. name .. (suffix or "")
+        return ' ombix_member(ombix_S,"' .. name .. '","P",' .. get .. "," .. set .. "," ..
+               string.gsub(get, "_get_", "_getself_") .. "," .. string.gsub(set, "_set_", "_setself_") .. ");"
+      end
       T.eq(table.concat(members, "\n"), table.concat({
-        ' ombix_variable(ombix_S,"x",ombix_get_P_P_x,ombix_set_P_P_x);',
+        member("x"),
         ' ombix_array(ombix_S,"z",ombix_get_pkg_P_z,ombix_set_pkg_P_z,2);',
-        ' ombix_variable(ombix_S,"q",ombix_get_P_P_q,ombix_set_P_P_q);',
-        ' ombix_variable(ombix_S,"y",ombix_get_P_P_y_ptr,ombix_set_P_P_y_ptr);',
-        ' ombix_variable(ombix_S,"a",ombix_get_P_P_a,ombix_set_P_P_a);',
-        ' ombix_variable(ombix_S,"b",ombix_get_P_P_b,ombix_set_P_P_b);',
-        ' ombix_variable(ombix_S,"f",ombix_get_P_P_f,ombix_set_P_P_f);',
-        ' ombix_variable(ombix_S,"g",ombix_get_P_P_g,ombix_set_P_P_g);',
+        member("q"), member("y", "_ptr"), member("a"), member("b"), member("f"), member("g"),
       }, "\n"))
     end },
 }

@@ -1,5 +1,6 @@
 // Member lookup and assignment, numeric indexing, operators, peers and collection.
 #include <string>
+#include <utility>
 
 #include "lua_fixture.h"
 #include "ombix_private.h"
@@ -690,6 +691,88 @@ TEST_F(Events, a_newer_box_of_the_address_keeps_its_object) {
     ASSERT_EQ(run("new = nil; collectgarbage(); collectgarbage()"), "");
     EXPECT_EQ(Collected::calls, 1) << c.name;
   }
+}
+
+// Members registered with ombix_member: the events give their accessors the
+// object's address, without running Lua's functions, which stay callable and
+// check their object. Enough members that the runtime's record of them grows.
+struct Many {
+  int v[40];
+};
+struct ManyDerived {
+  double pad;  // the Many part starts after it
+  Many many;
+};
+int manycalls = 0;  // runs of Lua's functions
+
+template <int N>
+int many_getself(lua_State* L, void* self) {
+  lua_pushinteger(L, static_cast<Many*>(self)->v[N]);
+  return 1;
+}
+template <int N>
+int many_setself(lua_State* L, void* self) {
+  static_cast<Many*>(self)->v[N] = static_cast<int>(lua_tointeger(L, 3));
+  return 0;
+}
+template <int N>
+int many_get(lua_State* L) {
+  void* self = ombix_toobject(L, 1, "Many", nullptr);
+  manycalls++;
+  if (!self) luaL_error(L, "no Many");
+  return many_getself<N>(L, self);
+}
+template <int N>
+int many_set(lua_State* L) {
+  void* self = ombix_toobject(L, 1, "Many", nullptr);
+  manycalls++;
+  if (!self) luaL_error(L, "no Many");
+  ombix_assignmentlayout(L);
+  return many_setself<N>(L, self);
+}
+void* many_up(void* p) { return &static_cast<ManyDerived*>(p)->many; }
+
+template <int... N>
+void registermany(lua_State* L, std::integer_sequence<int, N...>) {
+  (ombix_member(L, ("v" + std::to_string(N)).c_str(), "Many", many_get<N>, many_set<N>,
+                many_getself<N>, many_setself<N>),
+   ...);
+}
+
+TEST_F(LuaTest, member_accessors_are_given_the_object_by_the_events) {
+  types({"Many", "ManyDerived"});
+  ombix_module(L, nullptr, 0);
+  ombix_beginmodule(L, nullptr);
+  ombix_cclass(L, "Many", "Many", "", nullptr);
+  ombix_beginmodule(L, "Many");
+  registermany(L, std::make_integer_sequence<int, 40>());
+  ombix_endmodule(L);
+  ombix_cclass(L, "ManyDerived", "ManyDerived", "Many", nullptr);
+  ombix_base(L, "ManyDerived", "Many", many_up, nullptr);
+  ombix_endmodule(L);
+  Many m{};
+  ManyDerived d{};
+  bind("m", &m, "Many");
+  bind("d", &d, "ManyDerived");
+  manycalls = 0;
+  ASSERT_EQ(run("for i = 0, 39 do m['v' .. i] = i * 3; d['v' .. i] = i + 1000 end"), "");
+  for (int i = 0; i < 40; i++) {
+    EXPECT_EQ(m.v[i], i * 3) << i;
+    EXPECT_EQ(d.many.v[i], i + 1000) << i;
+  }
+  EXPECT_EQ(eval("m.v39 + d.v0"), std::to_string(117 + 1000));
+  EXPECT_EQ(manycalls, 0);
+  // Lua's functions, called from Lua, and copied under another name
+  ASSERT_EQ(run("local g, s = rawget(Many, '.get'), rawget(Many, '.set')\n"
+                "s.v5(d, 7); assert(g.v5(d) == 7 and d.v5 == 7)\n"
+                "rawset(g, 'alias', g.v6); assert(m.alias == 18)"), "");
+  EXPECT_EQ(manycalls, 2);
+  // an object that is gone: Lua's function reports it
+  ombix_pushusertype(L, &m, "Many");
+  ombix_unbind(L, -1);
+  lua_pop(L, 1);
+  EXPECT_EQ(eval("m.v1"), "error: test:1: no Many");
+  EXPECT_EQ(run("m.v1 = 2"), "test:1: no Many");
 }
 
 }  // namespace

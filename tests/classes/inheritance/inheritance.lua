@@ -37,6 +37,27 @@ assert(cxx_held(h) == cxx_asb(c) and h.bp:getb() == 205)
 h.bp = nil
 assert(cxx_held(h) == 0)
 
+-- The accessors in ".get" and ".set" are Lua's to call, copy or replace: called
+-- directly they reach the object as the events do, and one put under another
+-- name or class reads the member of its own class, of the object's part.
+local getb, setb = rawget(B, ".get").b, rawget(B, ".set").b
+setb(c, 6)
+assert(getb(c) == 6 and c.b == 6 and c:bonly() == 60)
+local cget = rawget(C, ".get")
+rawset(cget, "alias", getb)
+assert(c.alias == 6 and e.alias == e.b)
+rawset(cget, "alias", nil)
+if CHECKED == 1 then
+  fails("value is 'string'; 'number' expected", function () setb(c, "x") end)
+  fails("value is '[no object]'; 'number' expected", function () setb(c) end)
+  local qget = rawget(Q, ".get")
+  rawset(qget, "q", rawget(A, ".get").a)
+  fails("invalid 'self' in accessing variable 'a'", function () return q.q end)
+  rawset(qget, "q", nil)
+end
+setb(c, 5)
+assert(c.b == 5 and c:getb() == 205)
+
 -- a private base is no base
 assert(d.bonly == nil and d:geta() == 1)
 if CHECKED == 1 then
