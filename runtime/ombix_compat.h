@@ -272,14 +272,16 @@ OMBIX_COMPAT_INLINE int ombix_compat_rawget (lua_State* L, int idx)
 ** unique per address and, like a light userdata, keeps nothing alive. t is a
 ** table's positive index, and push an expression that pushes the value to set
 ** (naming slots by positive indices): both are read after the key is pushed.
+** The read pushes the entry and gives 0 when it is nil, which is known without
+** asking from Lua 5.3 on (else it gives 1).
 */
 #if LUA_VERSION_NUM >= 503 && LUA_MAXINTEGER >= INTPTR_MAX
 #define ombix_compat_pushaddress(L,p)	lua_pushinteger(L, (lua_Integer)(intptr_t)(p))
-#define ombix_compat_getaddress(L,t,p)	((void)lua_rawgeti(L, t, (lua_Integer)(intptr_t)(p)))
+#define ombix_compat_getaddress(L,t,p)	(lua_rawgeti(L, t, (lua_Integer)(intptr_t)(p)) != LUA_TNIL)
 #define ombix_compat_setaddress(L,t,p,push)	((void)(push), lua_rawseti(L, t, (lua_Integer)(intptr_t)(p)))
 #else
 #define ombix_compat_pushaddress(L,p)	lua_pushlightuserdata(L, (void*)(p))
-#define ombix_compat_getaddress(L,t,p)	(lua_pushlightuserdata(L, (void*)(p)), lua_rawget(L, t))
+#define ombix_compat_getaddress(L,t,p)	(lua_pushlightuserdata(L, (void*)(p)), lua_rawget(L, t), 1)
 #define ombix_compat_setaddress(L,t,p,push)	(lua_pushlightuserdata(L, (void*)(p)), (void)(push), \
                                          lua_rawset(L, t))
 #endif

@@ -705,7 +705,7 @@ static int class_gc_event (lua_State* L)
      which releases it when its own turn comes. Ownership therefore never needs
      a collection to flush such boxes first. */
   ombix_pushboxes(L, b->type);           /* 3 */
-  ombix_compat_getaddress(L, 3, b->value);
+  (void)ombix_compat_getaddress(L, 3, b->value);
   if (!lua_isnil(L, -1) && !lua_rawequal(L, -1, 1) &&
       (ombix_tobox(L, -1) == NULL || ombix_boxvalue(L, -1) != NULL))
     return 0;

@@ -511,6 +511,9 @@ static int emptybox (lua_State* L, int lo, ombix_Box* b)
   b->value = NULL;
   if (ombix_isheld(b) && ((ombix_ValueBox*)b)->released)
     dropentry(L, OMBIX_GC, value, lo);
+  /* without the mark the box has neither fields nor parts that Lua can reach */
+  if (!ombix_haspeer(b))
+    return 0;
   if (!ombix_compat_getusertable(L, lo) || isnopeer(L, b)) {
     lua_pop(L, 1);
     return 0;

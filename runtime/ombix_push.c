@@ -92,8 +92,8 @@ void ombix_pushbox (lua_State* L, void* value, ombix_Type* t)
   }
   ombix_pushboxes(L, t);
   boxes = lua_gettop(L);
-  ombix_compat_getaddress(L, boxes, value);
-  if (ombix_boxvalue(L, -1) == NULL) {          /* none, or one emptied since */
+  if (!ombix_compat_getaddress(L, boxes, value) ||
+      ombix_boxvalue(L, -1) == NULL) {          /* none, or one emptied since */
     int f = 0, mayown = ombix_mayown(t);
     lua_pop(L, 1);
     if (mayown) {
