@@ -75,31 +75,40 @@ static inline void* memberself (lua_State* L, ombix_Box* b, const ombix_Member* 
   return p;
 }
 
+/* for r results (0 or 1) of a C function that left n: its first at the top, as
+   a call for one leaves it */
+static inline void keepfirst (lua_State* L, int r, int n)
+{
+  if (r == 1 && n < 1)
+    lua_pushnil(L);
+  else if (r == 1 && n > 1)
+    lua_settop(L, lua_gettop(L) - n + 1);
+}
+
 /* The accessor under key 2 in the table at the top, when it is a C function,
    called with the receiver (1) and the value at arg (2, the key, for a getter;
    3, the value, for a setter) for r results, 0 or 1 (left at the top); 1 when
    there was one, else 0 with what the table holds there at the top. A member
    accessor is given the address of the object of the box b (NULL: none read),
-   with the stack as it is. Inline: each event passes constants. */
+   with the stack as it is: the events take at most 8 of the 20 slots Lua gives
+   a C function beyond its arguments. Inline: each event passes constants. */
 static inline int callaccessor (lua_State* L, int arg, int r, ombix_Box* b)
 {
   lua_CFunction f;
   const ombix_Member* m;
   void* self;
-  int n;
   lua_pushvalue(L, 2);
   lua_rawget(L, -2);
   f = lua_tocfunction(L, -1);
   if (f == NULL)
     return 0;
-  if (b != NULL && b->type != NULL && (m = ombix_findmember(b->type->state, f)) != NULL &&
-      (self = memberself(L, b, m)) != NULL) {
-    n = m->self(L, self);
-    if (r == 1 && n < 1)
-      lua_pushnil(L);
-    else if (r == 1 && n > 1)
-      lua_settop(L, lua_gettop(L) - n + 1);
-    return 1;
+  if (b != NULL && b->type != NULL && (m = ombix_findmember(b->type->state, f)) != NULL) {
+    /* read first: giving the address may run Lua code (a collection) */
+    ombix_MemberAccessor accessor = m->self;
+    if ((self = memberself(L, b, m)) != NULL) {
+      keepfirst(L, r, accessor(L, self));
+      return 1;
+    }
   }
   if (hasupvalues(L)) {
     lua_pushvalue(L, 1);
@@ -111,12 +120,7 @@ static inline int callaccessor (lua_State* L, int arg, int r, ombix_Box* b)
     lua_settop(L, 2);
   else
     ombix_compat_keepat2(L, arg);
-  n = f(L);
-  /* its first result at the top, as a call for one leaves it */
-  if (r == 1 && n < 1)
-    lua_pushnil(L);
-  else if (r == 1 && n > 1)
-    lua_settop(L, lua_gettop(L) - n + 1);
+  keepfirst(L, r, f(L));
   return 1;
 }
 
