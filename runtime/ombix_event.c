@@ -92,7 +92,7 @@ static inline void keepfirst (lua_State* L, int r, int n)
    accessor is given the address of the object of the box b (NULL: none read),
    with the stack as it is: the events take at most 8 of the 20 slots Lua gives
    a C function beyond its arguments. Inline: each event passes constants. */
-static inline int callaccessor (lua_State* L, int arg, int r, ombix_Box* b)
+static OMBIX_ALWAYSINLINE int callaccessor (lua_State* L, int arg, int r, ombix_Box* b)
 {
   lua_CFunction f;
   const ombix_Member* m;
