@@ -1,6 +1,7 @@
-/* The hand-written binding of benchlib with pick resolved the way ombix
- * resolves overloads (argument count, whole numbers in range), at the fewest
- * Lua API calls. The rest is the hand column unchanged.
+/* The hand-written binding of benchlib with Counter bound the way ombix
+ * binds a class (lookup protocol, boxes, one box per address) and pick
+ * resolved the way ombix resolves overloads (argument count, numbers in
+ * range), at the fewest Lua API calls. The rest is the hand column unchanged.
  *
  * Hand-written Lua C API binding of benchlib: the practical floor.
  *
@@ -133,14 +134,14 @@ static int vec_add(lua_State* L)
 
 /* ------------------------------------------------------------------- pick */
 
-/* pick with overload resolution, as the generated dispatcher resolves it:
- * a call takes an overload only with exactly one argument; a number goes to
- * pick(int) only when it is whole and int holds it; a string goes to
- * pick(const char*); a userdata whose metatable is Vec's (upvalue 1, so no
- * registry lookup) goes to pick(Vec*). Everything else goes to the fallback.
- * Variants (build argument): FP_NOCOUNT leaves out the argument count,
- * FP_NORANGE the whole-and-in-range test (the number is truncated as hand
- * does); FP_TRUNC takes a number to pick(int) whenever its truncation fits. */
+/* pick with overload resolution, as the generated binding resolves it: a
+ * call takes an overload only with exactly one argument; a number goes to
+ * pick(int) when int holds its truncation (the chain's integer check); a
+ * string goes to pick(const char*); a userdata whose metatable is Vec's
+ * (upvalue 1, so no registry lookup) goes to pick(Vec*). Everything else goes
+ * to the fallback. Variants: PICK_WHOLE takes only whole numbers to pick(int)
+ * (the dispatcher's exact test), PICK_NOCOUNT leaves out the argument count,
+ * PICK_NORANGE the range test (the number is truncated as hand does). */
 
 /* What no exact test took: like the last link of the release chain, the
  * string overload, which takes numbers too (lua_tostring converts them);
@@ -156,23 +157,23 @@ static __attribute__((noinline)) int pick_fallback(lua_State* L)
 
 static int l_pick(lua_State* L)
 {
-#ifndef FP_NOCOUNT
+#ifndef PICK_NOCOUNT
   if (lua_gettop(L) != 1)
     return pick_fallback(L);
 #endif
   switch (lua_type(L, 1)) {
   case LUA_TNUMBER: {
-#ifdef FP_NORANGE
+#ifdef PICK_NORANGE
     lua_pushinteger(L, pick((int)lua_tointeger(L, 1)));
     return 1;
 #else
     lua_Number f = lua_tonumber(L, 1);
-#ifdef FP_TRUNC
-    /* any number whose truncation int holds, as the chain's check takes it */
-    if (f > (lua_Number)INT_MIN - 1 && f < (lua_Number)INT_MAX + 1) {
-#else
+#ifdef PICK_WHOLE
     /* NaN fails the range test; the cast is defined once the range holds */
     if (f >= INT_MIN && f <= INT_MAX && (lua_Number)(int)f == f) {
+#else
+    /* any number whose truncation int holds, as the chain's check takes it */
+    if (f > (lua_Number)INT_MIN - 1 && f < (lua_Number)INT_MAX + 1) {
 #endif
       lua_pushinteger(L, pick((int)f));
       return 1;
@@ -196,33 +197,278 @@ static int l_pick(lua_State* L)
 
 /* ---------------------------------------------------------------- Counter */
 
-static Counter** check_counter_box(lua_State* L, int idx)
+/* Counter follows the member lookup protocol of a generated class with the
+ * fewest Lua API calls found. FLOOR_LIGHT drops the upvalue test
+ * before calling an accessor directly, the accessors' own argument check and
+ * the settop that gives the accessor its (object, key) frame: what no trick
+ * can go below. */
+
+#if LUA_VERSION_NUM >= 502
+#define udatalen(L, i) lua_rawlen(L, i)
+#else
+#define udatalen(L, i) lua_objlen(L, i)
+#endif
+#if LUA_VERSION_NUM >= 504
+#define getpeer(L, i) lua_getiuservalue(L, i, 1)
+#define setpeer(L, i) lua_setiuservalue(L, i, 1)
+#elif LUA_VERSION_NUM >= 502
+#define getpeer(L, i) lua_getuservalue(L, i)
+#define setpeer(L, i) lua_setuservalue(L, i)
+#else
+#define getpeer(L, i) lua_getfenv(L, i)
+#define setpeer(L, i) lua_setfenv(L, i)
+#endif
+
+/* the type of what lua_rawget left at the top; FLOOR_RAWGET_TYPE
+   takes it from lua_rawget where that returns it (5.3+) */
+#if defined(FLOOR_RAWGET_TYPE) && LUA_VERSION_NUM >= 503
+#define rawget_type(L, i) lua_rawget(L, i)
+#else
+static inline int rawget_type(lua_State* L, int i)
 {
-  return (Counter**)luaL_checkudata(L, idx, COUNTER_MT);
+  lua_rawget(L, i);
+  return lua_type(L, -1);
+}
+#endif
+
+struct TypeRecord { const char* name; };
+static const TypeRecord counter_type = {"Counter"};
+
+struct Box {
+  void* value;               /* NULL once deleted */
+  const TypeRecord* type;
+  size_t magic;              /* BOX_MAGIC, PEER_MARK set once it has a peer table */
+};
+#define BOX_MAGIC ((size_t)0x6f6d626978626f78ull)
+#define PEER_MARK ((size_t)2)
+
+/* the box at i, NULL for any other value (any userdata may carry our
+   metatable through debug.setmetatable: its length and magic tell) */
+static inline Box* tobox(lua_State* L, int i)
+{
+  Box* b = (Box*)lua_touserdata(L, i);
+  if (b == NULL || udatalen(L, i) < sizeof(Box) || (b->magic | PEER_MARK) != (BOX_MAGIC | PEER_MARK))
+    return NULL;
+  return b;
 }
 
 static Counter* check_counter(lua_State* L, int idx)
 {
-  Counter** box = check_counter_box(L, idx);
-  if (!*box) luaL_argerror(L, idx, "Counter has been deleted");
-  return *box;
+#ifdef FLOOR_LIGHT
+  Box* b = (Box*)lua_touserdata(L, idx);     /* trusts its caller */
+#else
+  Box* b = tobox(L, idx);
+  if (b == NULL || b->type != &counter_type) type_error(L, idx, "Counter");
+#endif
+  if (!b->value) luaL_argerror(L, idx, "Counter has been deleted");
+  return (Counter*)b->value;
 }
 
+/* lua_isnumber, asked only of strings whose first character can start a
+   numeral (strtod in 5.1 also reads "inf" and "nan") */
+static inline int numerickey(lua_State* L, int i)
+{
+  int t = lua_type(L, i);
+  if (t == LUA_TNUMBER) return 1;
+  if (t != LUA_TSTRING) return 0;
+  unsigned char c = (unsigned char)*lua_tostring(L, i);
+  if (!((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == ' ' ||
+        (c >= '\t' && c <= '\r') || c == 'i' || c == 'I' || c == 'n' || c == 'N'))
+    return 0;
+  return lua_isnumber(L, i);
+}
+
+#define KEY_GET lua_upvalueindex(1)
+#define KEY_GETI lua_upvalueindex(2)
+#define KEY_SET lua_upvalueindex(1)
+#define KEY_SETI lua_upvalueindex(2)
+
+/* a numeric key: the ".geti"/".seti" function of the first class that has
+   one, called with the event's n arguments for r results */
+static int numericaccess(lua_State* L, int key, int n, int r)
+{
+  int mt = lua_gettop(L);
+  for (;;) {
+    lua_pushvalue(L, key);
+    lua_rawget(L, mt);
+    if (lua_isfunction(L, -1)) {
+      for (int i = 1; i <= n; i++) lua_pushvalue(L, i);
+      lua_call(L, n, r);
+      return r;
+    }
+    lua_pop(L, 1);
+    if (!lua_getmetatable(L, mt)) break;
+    lua_replace(L, mt);
+  }
+  if (r) { lua_pushnil(L); return 1; }
+  return 0;
+}
+
+/* call the C function f at the top as an accessor with (object, arg) and r
+   results (0 or 1) */
+static inline int callaccessor(lua_State* L, lua_CFunction f, int arg, int r)
+{
+#ifndef FLOOR_LIGHT
+  if (lua_getupvalue(L, -1, 1)) {            /* a closure: its upvalues are not ours */
+    lua_pop(L, 1);
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, arg);
+    lua_call(L, 2, r);
+    return r;
+  }
+  if (arg == 2) {
+    lua_settop(L, 2);
+  } else {
+    lua_settop(L, arg);
+    lua_replace(L, 2);
+  }
+#else
+  if (arg != 2) lua_remove(L, 2);           /* value at 2; our setter ignores the rest */
+#endif
+  int n = f(L);
+  if (r == 0 || n == 1) return r;
+  if (n == 0) { lua_pushnil(L); return 1; }
+  lua_settop(L, lua_gettop(L) - n + 1);
+  return 1;
+}
+
+/* __index (upvalues ".get", ".geti"): peer table, then each class of the
+   metatable chain: raw field, then getter. Indices relative to the top: a
+   direct call with more arguments reads the same. */
+static int floor_index(lua_State* L)
+{
+  Box* b = tobox(L, 1);
+  if (b && (b->magic & PEER_MARK)) {
+    getpeer(L, 1);
+    lua_pushvalue(L, 2);
+    if (rawget_type(L, -2) != LUA_TNIL) return 1;
+  }
+  if (!lua_getmetatable(L, 1)) { lua_pushnil(L); return 1; }
+  if (numerickey(L, 2)) return numericaccess(L, KEY_GETI, 2, 1);
+  for (;;) {                                  /* mt */
+    lua_pushvalue(L, 2);
+    if (rawget_type(L, -2) != LUA_TNIL) return 1;   /* mt, raw */
+    lua_pushvalue(L, KEY_GET);
+    if (rawget_type(L, -3) == LUA_TTABLE) {  /* mt, nil, .get */
+      lua_pushvalue(L, 2);
+      lua_rawget(L, -2);                      /* mt, nil, .get, f */
+      lua_CFunction f = lua_tocfunction(L, -1);
+      if (f) return callaccessor(L, f, 2, 1);
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);                            /* mt, nil */
+    if (!lua_getmetatable(L, -2)) break;      /* mt, nil, next */
+    lua_replace(L, -3);
+    lua_pop(L, 1);
+  }
+  lua_pushnil(L);
+  return 1;
+}
+
+/* without a setter the value goes to the peer table, made on the first store */
+static int storeatpeer(lua_State* L, Box* b)
+{
+  if (b == NULL) return luaL_error(L, "cannot store field in this userdata");
+  lua_settop(L, 3);
+  if (b->magic & PEER_MARK) {
+    getpeer(L, 1);
+  } else {
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    setpeer(L, 1);
+    b->magic |= PEER_MARK;
+  }
+  lua_insert(L, 2);
+  lua_rawset(L, 2);
+  return 0;
+}
+
+/* __newindex (upvalues ".set", ".seti"): the setter of the first class of the
+   chain that has one, else the peer table */
+static int floor_newindex(lua_State* L)
+{
+  Box* b = tobox(L, 1);
+  if (!lua_getmetatable(L, 1)) return storeatpeer(L, b);
+  if (numerickey(L, 2)) {
+    lua_settop(L, 3);
+    lua_getmetatable(L, 1);
+    return numericaccess(L, KEY_SETI, 3, 0);
+  }
+  for (;;) {                                  /* mt */
+    lua_pushvalue(L, KEY_SET);
+    if (rawget_type(L, -2) == LUA_TTABLE) {  /* mt, .set */
+      lua_pushvalue(L, 2);
+      lua_rawget(L, -2);                      /* mt, .set, f */
+      lua_CFunction f = lua_tocfunction(L, -1);
+      if (f) return callaccessor(L, f, 3, 0);
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);                            /* mt */
+    if (!lua_getmetatable(L, -1)) break;
+    lua_replace(L, -2);
+  }
+  return storeatpeer(L, b);
+}
+
+/* the accessors of Counter.value, also callable from Lua: (object, key) and
+   (object, value) */
+static int counter_get_value(lua_State* L)
+{
+  lua_pushinteger(L, check_counter(L, 1)->value);
+  return 1;
+}
+
+static int counter_set_value(lua_State* L)
+{
+  Counter* c = check_counter(L, 1);
+  c->value = (int)luaL_checkinteger(L, 2);
+  return 0;
+}
+
+#define BOXES lua_upvalueindex(1)
+#define COUNTER_CLASS lua_upvalueindex(2)
+
+/* upvalues: the weak-valued table address -> box, the class metatable. One
+   box per address: a live box of the address is handed back. */
 static int counter_new(lua_State* L)
 {
-  Counter** box = (Counter**)lua_newuserdata(L, sizeof(Counter*));
-  *box = NULL;
-  luaL_getmetatable(L, COUNTER_MT);
-  lua_setmetatable(L, -2);
-  *box = new Counter();
+  Box* b = (Box*)lua_newuserdata(L, sizeof(Box));
+  b->value = NULL;
+  b->type = &counter_type;
+  b->magic = BOX_MAGIC;
+  lua_pushvalue(L, COUNTER_CLASS);
+  lua_setmetatable(L, -2);                    /* box */
+  void* p = b->value = new Counter();
+  lua_pushlightuserdata(L, p);
+  lua_pushvalue(L, -1);
+  lua_rawget(L, BOXES);                       /* box, p, old */
+  Box* old = (Box*)lua_touserdata(L, -1);
+  if (old && old->value == p && old->type == &counter_type) {
+    b->value = NULL;                          /* Lua knew this address already */
+    return 1;
+  }
+  lua_pushvalue(L, -3);
+  lua_replace(L, -2);                         /* box, p, box */
+  lua_rawset(L, BOXES);
   return 1;
 }
 
 static int counter_delete(lua_State* L)
 {
-  Counter** box = check_counter_box(L, 1);
-  delete *box;
-  *box = NULL;
+  Box* b = tobox(L, 1);
+  if (b == NULL || b->type != &counter_type) return type_error(L, 1, "Counter");
+  delete (Counter*)b->value;
+  b->value = NULL;
+  return 0;
+}
+
+static int counter_gc(lua_State* L)
+{
+  Box* b = tobox(L, 1);
+  if (b && b->type == &counter_type) {
+    delete (Counter*)b->value;
+    b->value = NULL;
+  }
   return 0;
 }
 
@@ -232,32 +478,6 @@ static int counter_inc(lua_State* L)
   int d = (int)luaL_checkinteger(L, 2);
   lua_pushinteger(L, c->inc(d));
   return 1;
-}
-
-/* upvalue 1: the methods table */
-static int counter_index(lua_State* L)
-{
-  lua_pushvalue(L, 2);
-  lua_rawget(L, lua_upvalueindex(1));
-  if (!lua_isnil(L, -1)) return 1;
-  const char* k = lua_tostring(L, 2);
-  if (k && std::strcmp(k, "value") == 0) {
-    lua_pushinteger(L, check_counter(L, 1)->value);
-    return 1;
-  }
-  lua_pushnil(L);
-  return 1;
-}
-
-static int counter_newindex(lua_State* L)
-{
-  Counter* c = check_counter(L, 1);
-  const char* k = luaL_checkstring(L, 2);
-  if (std::strcmp(k, "value") == 0) {
-    c->value = (int)luaL_checkinteger(L, 3);
-    return 0;
-  }
-  return luaL_error(L, "Counter has no field '%s'", k);
 }
 
 static const luaL_Reg counter_methods[] = {
@@ -380,7 +600,7 @@ static const luaL_Reg module_funcs[] = {
   {NULL, NULL}
 };
 
-extern "C" int luaopen_bench_fp(lua_State* L)
+extern "C" int luaopen_bench_floor(lua_State* L)
 {
   lua_newtable(L);
   int module = lua_gettop(L);
@@ -397,21 +617,40 @@ extern "C" int luaopen_bench_fp(lua_State* L)
   lua_pushcclosure(L, l_pick, 1);             /* pick, over Vec's metatable */
   lua_setfield(L, module, "pick");
 
-  /* Counter */
+  /* Counter: methods raw in the class metatable, accessors in its ".get" and
+     ".set" tables */
   luaL_newmetatable(L, COUNTER_MT);           /* mt */
-  lua_newtable(L);                            /* mt, methods */
   set_funcs(L, counter_methods);
-  lua_pushcclosure(L, counter_index, 1);      /* mt, __index */
-  lua_setfield(L, -2, "__index");
-  lua_pushcfunction(L, counter_newindex);
-  lua_setfield(L, -2, "__newindex");
-  lua_pushcfunction(L, counter_delete);
-  lua_setfield(L, -2, "__gc");
-  lua_pop(L, 1);
   lua_newtable(L);
-  lua_pushcfunction(L, counter_new);
+  lua_pushcfunction(L, counter_get_value);
+  lua_setfield(L, -2, "value");
+  lua_setfield(L, -2, ".get");
+  lua_newtable(L);
+  lua_pushcfunction(L, counter_set_value);
+  lua_setfield(L, -2, "value");
+  lua_setfield(L, -2, ".set");
+  lua_pushliteral(L, ".get");
+  lua_pushliteral(L, ".geti");
+  lua_pushcclosure(L, floor_index, 2);
+  lua_setfield(L, -2, "__index");
+  lua_pushliteral(L, ".set");
+  lua_pushliteral(L, ".seti");
+  lua_pushcclosure(L, floor_newindex, 2);
+  lua_setfield(L, -2, "__newindex");
+  lua_pushcfunction(L, counter_gc);
+  lua_setfield(L, -2, "__gc");
+  int counter_mt = lua_gettop(L);
+  lua_newtable(L);                            /* mt, class */
+  lua_newtable(L);                            /* mt, class, boxes */
+  lua_newtable(L);
+  lua_pushliteral(L, "v");
+  lua_setfield(L, -2, "__mode");
+  lua_setmetatable(L, -2);
+  lua_pushvalue(L, counter_mt);
+  lua_pushcclosure(L, counter_new, 2);
   lua_setfield(L, -2, "new");
   lua_setfield(L, module, "Counter");
+  lua_pop(L, 1);
 
   /* Base <- Mid <- Leaf */
   hier_class(L, module, "Base", BASE_MT, NULL, 0, base_methods, base_new, base_delete);
