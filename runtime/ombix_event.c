@@ -61,13 +61,13 @@ static int hasupvalues (lua_State* L)
   return 1;
 }
 
-/* The address of the object of the box b (at 1) as one of the member m's class;
-   NULL when there is none (the object is gone, or of another class), which the
-   accessor's Lua function reports. */
+/* The address of the object of the box b (at 1, with a label) as one of the
+   member m's class; NULL when there is none (the object is gone, or of another
+   class), which the accessor's Lua function reports. */
 static inline void* memberself (lua_State* L, ombix_Box* b, const ombix_Member* m)
 {
   void* p = b->value;
-  if (p == NULL || b->type == NULL)
+  if (p == NULL)
     return NULL;
   if (b->type->plain != m->type && !ombix_upcast(b->type->plain, &p, ombix_recordname(m->type)))
     return NULL;

@@ -264,14 +264,14 @@ void ombix_member (lua_State* L, const char* name, const char* type, lua_CFuncti
                    lua_CFunction set, ombix_MemberAccessor getself,
                    ombix_MemberAccessor setself)
 {
-  ombix_State* S = ombix_state(L);
-  ombix_Type* t = S ? ombix_findtype(L, type) : NULL;
+  ombix_Type* t = ombix_findtype(L, type);
   ombix_variable(L, name, get, set);
-  /* without the class's record the events run get and set themselves */
-  if (t == NULL)
+  /* without the class's record (or the state's block) the events run get and
+     set themselves */
+  if (t == NULL || t->state == NULL)
     return;
-  addmember(L, S, get, getself, t->plain);
-  addmember(L, S, set, setself, t->plain);
+  addmember(L, t->state, get, getself, t->plain);
+  addmember(L, t->state, set, setself, t->plain);
 }
 
 /* # of an array: its dimension */
